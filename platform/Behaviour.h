@@ -1,0 +1,62 @@
+// Behaviour: a scene component with game logic. The engine calls its handlers
+// in the frame order described in Engine.h:
+//   OnCreate      inside the call that creates the object (a template copy or
+//                 a scene load), or at first activation if created inactive;
+//   OnActivate    each time it becomes enabled on an active object (right after
+//                 OnCreate for an active one);
+//   OnStart       once, before its first frame, in execution order;
+//   OnFixedStep   every fixed step; OnFrame every frame; OnLateFrame late in it;
+//   OnTriggerBegin / OnCollisionBegin after the physics step that began a contact;
+//   OnPointerPress when the primary pointer is pressed on a collider of its object;
+//   OnApplicationPause when the application loses or regains focus.
+// Destroyed objects get no further calls. Lower ExecutionOrder runs first
+// within a phase, then creation order.
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Routine.h"
+
+class Collider;
+struct Collision;
+
+class Behaviour : public Component {
+public:
+    virtual void OnCreate() {}
+    virtual void OnActivate() {}
+    virtual void OnDeactivate() {}
+    virtual void OnStart() {}
+    virtual void OnFrame() {}
+    virtual void OnLateFrame() {}
+    virtual void OnFixedStep() {}
+    virtual void OnTriggerBegin(Collider& /*other*/) {}
+    virtual void OnCollisionBegin(const Collision& /*c*/) {}
+    virtual void OnPointerPress() {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
+    virtual int ExecutionOrder() const { return 0; }
+
+    // Runs r up to its first wait now; it then resumes between frames. name
+    // should be a string literal (it is kept by pointer and compared by text).
+    void StartRoutine(const char* name, Routine r);
+    void StopRoutine(const char* name);
+    void StopAllRoutines();
+
+    bool HasStarted() const { return _started; }
+    bool HasCreated() const { return _created; }
+
+    void OnEnterScene() override;
+    void OnLeaveScene() override;
+    void OnActiveStateChanged() override;
+
+private:
+    friend class Scene;
+    friend class Engine;
+    bool _created = false;
+    bool _started = false;
+    bool _activeNotified = false;
+    bool _registered = false;
+    unsigned long long _seq = 0;
+};
+
+// Supplies Clone and ClassName (from the registry's kClassName) for a behaviour.
+template <class T>
+using BehaviourOf = ComponentOf<T, Behaviour>;

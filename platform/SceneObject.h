@@ -1,0 +1,134 @@
+// SceneObject: a node of the scene tree with a local placement, children by
+// index, an active flag, a tag, a layer and components.
+//
+// Placement: local position/rotation/scale relative to the parent; the world
+// placement is derived on demand. Re-parenting keeps the world placement unless
+// asked not to. Objects are owned by the Scene; hold Ref<SceneObject> to keep a
+// handle that notices removal.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/Math.h"
+#include "platform/Ref.h"
+
+class Component;
+class Scene;
+
+class SceneObject {
+public:
+    SceneObject(Scene* scene, std::string name);
+    ~SceneObject();
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+
+    std::string name;
+    std::string tag;
+
+    Scene& GetScene() const { return *_scene; }
+    const LivenessToken& Liveness() const { return _token; }
+
+    // --- layer ---
+    int Layer() const { return _layer; }
+    void SetLayer(int layer);  // 0..31; physics picks it up before the next step
+
+    // --- local placement ---
+    Vec3 LocalPosition() const { return _localPosition; }
+    Quat LocalRotation() const { return _localRotation; }
+    Vec3 LocalScale() const { return _localScale; }
+    void SetLocalPosition(Vec3 p);
+    void SetLocalRotation(Quat q);
+    void SetLocalScale(Vec3 s);
+    void SetLocalEuler(Vec3 degrees) { SetLocalRotation(FromEuler(degrees)); }
+
+    // --- world placement ---
+    Pose WorldPose() const;
+    Vec3 Position() const { return WorldPose().position; }
+    Quat Rotation() const { return WorldPose().rotation; }
+    Vec3 LossyScale() const;
+    void SetPosition(Vec3 p);
+    void SetRotation(Quat q);
+    void SetPositionAndRotation(Vec3 p, Quat q);
+    Vec3 EulerAngles() const { return ToEuler(Rotation()); }
+    void SetEulerAngles(Vec3 degrees) { SetRotation(FromEuler(degrees)); }
+    Vec3 TransformPoint(Vec3 local) const { return WorldPose().TransformPoint(local); }
+    Vec3 InverseTransformPoint(Vec3 world) const { return WorldPose().InverseTransformPoint(world); }
+    // Swings the object about a world axis through a world point, turning it by the same angle.
+    void RotateAround(Vec3 point, Vec3 axis, float degrees);
+    // Turns the object about one of its own axes.
+    void RotateLocal(Vec3 localAxis, float degrees);
+
+    // --- hierarchy ---
+    SceneObject* Parent() const { return _parent; }
+    void SetParent(SceneObject* parent, bool keepWorldPlacement = true);
+    int ChildCount() const { return static_cast<int>(_children.size()); }
+    SceneObject* Child(int i) const;  // null when out of range
+    const std::vector<SceneObject*>& Children() const { return _children; }
+    int SiblingIndex() const;
+    void SetSiblingIndex(int index);
+    SceneObject* Root();
+    bool IsDescendantOf(const SceneObject* other) const;
+    // Depth-first search of the subtree (this object included) by name.
+    SceneObject* Find(const std::string& name);
+
+    // --- activation ---
+    bool ActiveSelf() const { return _activeSelf; }
+    bool ActiveInHierarchy() const;
+    void SetActive(bool active);
+
+    // --- lifecycle ---
+    bool IsTemplate() const { return _template; }
+    bool IsAwake() const { return _awake; }
+    bool IsDestroyed() const { return _destroyed; }
+    bool SurvivesSceneLoad() const { return _survive; }
+
+    // --- components ---
+    template <class T, class... Args>
+    T* Add(Args&&... args) {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = c.get();
+        AttachComponent(std::move(c));
+        return raw;
+    }
+    template <class T>
+    T* Get() const {
+        for (auto& c : _components)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    T* GetInParents() const {
+        for (const SceneObject* o = this; o; o = o->_parent)
+            if (T* t = o->Get<T>()) return t;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
+    Component* AttachComponent(std::unique_ptr<Component> c);
+
+    // Incremented whenever this object's own placement, parent or scale changes.
+    unsigned PlacementVersion() const { return _placementVersion; }
+
+private:
+    friend class Scene;
+    void Touch();
+    void NotifyActiveChanged(bool wasActive);
+
+    Scene* _scene;
+    LivenessToken _token;
+    SceneObject* _parent = nullptr;
+    std::vector<SceneObject*> _children;
+    std::vector<std::unique_ptr<Component>> _components;
+    Vec3 _localPosition;
+    Quat _localRotation;
+    Vec3 _localScale = Vec3::One();
+    int _layer = 0;
+    bool _activeSelf = true;
+    bool _template = false;
+    bool _awake = false;
+    bool _destroyed = false;
+    bool _survive = false;
+    unsigned _placementVersion = 0;
+    unsigned long long _creationSeq = 0;
+};
