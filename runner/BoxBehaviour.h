@@ -1,0 +1,55 @@
+// BoxBehaviour: a box object of the track. A loose box waits on layer OffTower;
+// when the tower picks it up (AddToTower) it flies on a rising, spinning path to
+// its record's place on top of the tower and lands, handing its record to the
+// tower solver. When the tower breaks at or below it (RemoveFromTower) it falls
+// as an ordinary physics object and can never be picked up again.
+//
+// Expected children: 0 the visible body (coloured by the tower), 1 a sprite the
+// landing shrinks and fades, 2 a marker shown only while loose.
+#pragma once
+
+#include <memory>
+
+#include "common/Math.h"
+#include "platform/Behaviour.h"
+#include "platform/Ref.h"
+
+class Box;
+class PhysicsBody;
+class TowerController;
+
+class BoxBehaviour : public BehaviourOf<BoxBehaviour> {
+public:
+    static constexpr const char* kClassName = "BoxBehaviour";
+
+    // The record in the tower chain; none while loose, idx -1 after leaving the tower.
+    std::shared_ptr<Box> box;
+    bool inTower = false;
+
+    void AddToTower(std::shared_ptr<Box> b, TowerController& t);
+    void RemoveFromTower();
+
+    void OnCreate() override;
+    void OnFrame() override;
+
+    float Duration() const { return duration; }
+    float RandomRotationSpeed() const { return randomRotationSpeed; }
+    bool HasLanded() const { return stopupdating; }
+    float Timer() const { return _timer; }
+
+private:
+    PhysicsBody* RBody();
+    void SetTimer(float value) { _timer = value < 0 ? 0 : value; }
+    void TriggerAnimationCo();
+    Routine StartUpdateZerror();
+
+    bool stopupdating = false;
+    bool TriggerAnimation = false;
+    Ref<PhysicsBody> _rigidbody;
+    float duration = 0.2f;
+    Ref<TowerController> tower;
+    float randomRotationSpeed = 0;
+    Vec3 startPosition{0, 0, 0};
+    Quat startRotation = Quat::Identity();
+    float _timer = 0;
+};

@@ -1,0 +1,72 @@
+// Box: the record of one box of the tower chain.
+//
+// The tower keeps one record per box, bottom first, and its box object keeps a
+// handle to the same record (a box knocked off keeps its record with idx -1, so
+// the record is shared). Every fixed step the tower first writes the class-wide
+// tuning snapshot (ConfigureBoxes) and then runs SetPos and SetRot on each box
+// from the bottom up; a box reads the position of the box below, already
+// advanced in the same step, as its chain target.
+//
+// One tower is solved at a time: the snapshot is valid from ConfigureBoxes to
+// the end of the same fixed step. Nothing here allocates after construction
+// except the one private material copy made on the first colour write.
+#pragma once
+
+#include <memory>
+
+#include "common/Math.h"
+#include "platform/Ref.h"
+
+class PhysicsBody;
+class SceneObject;
+class TowerController;
+struct Material;
+
+class Box {
+public:
+    // Switches the body's gravity off: the tower moves it by velocity alone.
+    Box(Vec3 p, SceneObject& o, int i);
+
+    int idx = -1;                   // place in the tower list; -1 once it has left the tower
+    bool update = false;            // landed: driven through its body, may gain instability
+    bool FeverEnabledbox = false;   // the tower's fever flag, copied after each solve
+    bool updateZError = false;      // the break test counts this box
+    float yDefault = 0;             // y of the place the box was created at
+    Vec3 vel;                       // chain velocity, world units per step
+    Vec3 position;                  // simulated position, world units
+    float instability = 0;          // above 1 the tower breaks here
+    Ref<PhysicsBody> obj;           // body of the box's scene object
+
+    // ---- class-wide tuning snapshot, rewritten by ConfigureBoxes every step ----
+    static inline int height = 0;
+    static inline float forceScale = 1;
+    static inline float zSway = 0;
+    static inline float drag = 0;
+    static inline float stiffness = 0;
+    static inline float wobble = 0;
+    static inline float maxZerror = 1;
+    static inline float speed = 0;
+    static inline Vec3 origin;
+    static inline Vec3 topPosition;
+    static inline Vec3 axis;
+    // The tower's own curve (not a copy), so the snapshot costs nothing per step.
+    static inline const AngleCurve* breakAngles = nullptr;
+
+    static void ConfigureBoxes(TowerController& t);
+    // One chain step: target is the box below plus the tower's boxOffset, wind
+    // this box's sideways displacement for the step.
+    void SetPos(Vec3 target, Vec3 wind);
+    // Turns the box object along the chain between the box above and below.
+    void SetRot(Vec3 up, Vec3 down);
+    // The private render material of the box's visual (its first child).
+    Material* Mat();
+    void DebugAxis(Vec3 p);
+
+    // The break ratio r of the last SetPos (for development views and tests).
+    float LastBreakRatio() const { return _lastR; }
+
+private:
+    Material* _mat = nullptr;
+    std::weak_ptr<char> _matAlive;
+    float _lastR = 0;
+};
