@@ -1,0 +1,112 @@
+// LocalAdsSdk: the local mediation stand-in for the ads SDK. Nothing leaves
+// the machine: banner and interstitial loads complete or fail on a simulated
+// clock with a configurable fill rate and latency, an interstitial shown stays
+// up until the player closes it (the front end calls CloseInterstitial) or, if
+// set, a fixed time has passed, and rewarded availability changes as rewarded
+// videos load and play.
+//
+// Every event is queued and delivered by Pump (or by the engine's between-frames
+// hook after AttachTo), so it reaches the game on the main thread between
+// frames. While the application is paused the simulated clock stands still.
+// The application key is kept only to answer whether the SDK was started; it is
+// never logged.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/Services.h"
+#include "platform/Random.h"
+
+class Engine;
+
+class LocalAdsSdk : public IAdsSdk {
+public:
+    struct Config {
+        float fillRate = 1;          // 0..1: share of loads that fill
+        float latency = 0.5f;        // seconds from a load request to its result
+        float interstitialAutoClose = 0;  // seconds a shown interstitial stays up; 0: until closed
+        float rewardedDuration = 5;  // seconds a rewarded video plays
+        uint64_t seed = 0xAD5u;
+    };
+
+    LocalAdsSdk() : LocalAdsSdk(Config{}) {}
+    explicit LocalAdsSdk(Config config);
+
+    void Configure(float fillRate, float latency, float interstitialAutoClose);
+    const Config& GetConfig() const { return _config; }
+
+    // Delivers every event that is due at realNow (seconds of real time).
+    void Pump(double realNow);
+    // Pumps from the engine's between-frames hook, keeping any hook already there.
+    void AttachTo(Engine& engine);
+
+    // IAdsSdk
+    void Init(const std::string& appKey, const std::vector<std::string>& adUnits) override;
+    void Subscribe(AdsEvents events) override;
+    void LoadBanner(BannerSize size, BannerPosition position) override;
+    void DisplayBanner() override;
+    void HideBanner() override;
+    void DestroyBanner() override;
+    void LoadInterstitial() override;
+    bool IsInterstitialReady() override;
+    void ShowInterstitial() override;
+    bool IsRewardedVideoAvailable() override;
+    void ShowRewardedVideo() override;
+    void OnApplicationPause(bool paused) override;
+
+    // For the renderer.
+    bool BannerVisible() const { return _bannerLoaded && _bannerShown; }
+    BannerPosition BannerPlace() const { return _bannerPosition; }
+    bool InterstitialShowing() const { return _interstitialShowing; }
+    bool RewardedShowing() const { return _rewardedShowing; }
+    // The player closed the interstitial on screen.
+    void CloseInterstitial();
+
+    bool Initialised() const { return _initialised; }
+    bool Paused() const { return _paused; }
+    const std::vector<std::string>& AdUnits() const { return _adUnits; }
+    // Events waiting for the next Pump.
+    size_t PendingEvents() const { return _queue.size(); }
+
+private:
+    enum class Ev : uint8_t {
+        BannerLoaded, BannerLoadFailed, InterstitialReady, InterstitialLoadFailed,
+        InterstitialShown, InterstitialShowFailed, InterstitialOpened, InterstitialClosed,
+        RewardedAvailability, RewardedOpened, RewardedStarted, RewardedEnded, RewardedRewarded,
+        RewardedClosed, RewardedShowFailed,
+        // Internal timers, not delivered as events.
+        BannerLoadDone, InterstitialLoadDone, RewardedLoadDone, InterstitialAutoClose, RewardedDone
+    };
+    struct Pending {
+        double at;  // simulated seconds
+        Ev ev;
+        bool flag;  // availability for RewardedAvailability
+        uint64_t generation;  // load generation, to drop results of cancelled loads
+    };
+
+    void Queue(Ev ev, double delay = 0, bool flag = false, uint64_t generation = 0);
+    void Deliver(const Pending& p);
+    bool Fills();
+    void RequestRewarded();
+
+    Config _config;
+    Random _random;
+    AdsEvents _events;
+    std::string _appKey;
+    std::vector<std::string> _adUnits;
+    std::vector<Pending> _queue;
+    std::vector<Pending> _due;
+    double _clock = 0;      // simulated seconds; stands still while paused
+    double _lastReal = -1;  // realNow of the last Pump
+    bool _initialised = false;
+    bool _paused = false;
+
+    bool _bannerLoading = false, _bannerLoaded = false, _bannerShown = false;
+    BannerPosition _bannerPosition = BannerPosition::Bottom;
+    uint64_t _bannerGeneration = 0;
+    bool _interstitialLoading = false, _interstitialReady = false, _interstitialShowing = false;
+    uint64_t _interstitialShowGeneration = 0;
+    bool _rewardedLoading = false, _rewardedAvailable = false, _rewardedShowing = false;
+};
