@@ -46,6 +46,8 @@ public:
     void OnEnterScene() override;
     void OnLeaveScene() override;
     void OnActiveStateChanged() override;
+    // Remaps the registered reference fields; override to remap private ones too.
+    void RemapReferences(const RemapTable& t) override;
 
 private:
     friend class Scene;

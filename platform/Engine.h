@@ -27,6 +27,7 @@
 #include "platform/Log.h"
 #include "platform/Physics.h"
 #include "platform/Random.h"
+#include "platform/Ref.h"
 #include "platform/Scene.h"
 #include "platform/Settings.h"
 #include "platform/Tween.h"
@@ -138,6 +139,8 @@ private:
     std::unique_ptr<FileLogSink> _fileSink;
     std::map<std::string, std::function<void(Engine&)>> _sceneBuilders;
     std::string _pendingScene;
+    mutable Ref<Camera> _mainCamera;
+    Vec2 _laidOutFor{-1, -1};
     double _fixedAccumulator = 0;
     int _sceneLoads = 0;
 };

@@ -16,6 +16,16 @@
 struct Material {
     std::string name;
     Color color = Color::White();
+
+    Material() = default;
+    Material(std::string n, Color c) : name(std::move(n)), color(c) {}
+    // A copy is a new material (its own liveness) with the same values.
+    Material(const Material& o) : name(o.name), color(o.color) {}
+    Material& operator=(const Material& o) {
+        name = o.name;
+        color = o.color;
+        return *this;
+    }
     const LivenessToken& Liveness() const { return _token; }
 
 private:

@@ -48,6 +48,8 @@ public:
     void RemoveDestroyed();
     // Removes every object except those marked to survive; templates too.
     void Clear();
+    // Removes everything, survivors included.
+    void ClearAll();
 
     // Root objects of the live scene, in creation order.
     const std::vector<SceneObject*>& Roots() const { return _roots; }

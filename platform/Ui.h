@@ -21,6 +21,7 @@ public:
     // Places and scales the canvas object for a screen of the given size.
     void Layout(Vec2 screen);
     float ScaleFactor() const { return _scale; }
+    void OnEnterScene() override;
 
 private:
     float _scale = 1.0f;

@@ -1,0 +1,205 @@
+#include "platform/Engine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#include "platform/Behaviour.h"
+#include "platform/Render.h"
+#include "platform/RoutineScheduler.h"
+#include "platform/Ui.h"
+
+namespace {
+Engine* g_engine = nullptr;
+}
+
+Engine::Engine(EngineConfig config) : _routines(std::make_unique<RoutineScheduler>()) {
+    if (g_engine) {
+        std::fprintf(stderr, "swaystack: only one engine may run at a time\n");
+        std::abort();
+    }
+    g_engine = this;
+    dataDirectory = config.dataDirectory;
+    random.Seed(config.seed);
+    if (config.logToStderr) {
+        _stderrSink = std::make_unique<StderrLogSink>();
+        log.AddSink(_stderrSink.get());
+    }
+    std::string settingsPath;
+    if (!dataDirectory.empty() && EnsureDirectory(dataDirectory)) {
+        _fileSink = std::make_unique<FileLogSink>(dataDirectory + "/device.log");
+        if (_fileSink->IsOpen()) log.AddSink(_fileSink.get());
+        settingsPath = dataDirectory + "/settings.db";
+    }
+    settings = std::make_unique<StoredSettings>(settingsPath, &log);
+}
+
+Engine::~Engine() {
+    // Objects leave physics and the run lists before the services they use go away.
+    _routines->Clear();
+    scene.ClearAll();
+    tweens.Clear();
+    if (_fileSink) log.RemoveSink(_fileSink.get());
+    if (_stderrSink) log.RemoveSink(_stderrSink.get());
+    g_engine = nullptr;
+}
+
+Engine& Engine::Get() {
+    if (!g_engine) {
+        std::fprintf(stderr, "swaystack: no engine is running\n");
+        std::abort();
+    }
+    return *g_engine;
+}
+
+bool Engine::Exists() { return g_engine != nullptr; }
+
+void Engine::SampleInput() {
+    input.pointer.pressed = feed.pressEdge;
+    input.pointer.released = feed.releaseEdge;
+    input.pointer.held = feed.down;
+    input.pointer.position = feed.position;
+    input.spaceHeld = feed.spaceHeld;
+    feed.pressEdge = feed.releaseEdge = false;
+}
+
+void Engine::StartPhase() {
+    scene.AwakenPending();
+    for (;;) {
+        scene.MergeNewBehaviours();
+        bool any = false;
+        auto& list = scene.Behaviours();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            Behaviour* b = list[i];
+            if (!b || b->_started || !b->_created || !b->IsActiveAndEnabled()) continue;
+            b->_started = true;
+            b->OnStart();
+            any = true;
+        }
+        scene.AwakenPending();
+        if (!any && !scene.HasNewBehaviours()) break;
+    }
+}
+
+namespace {
+template <class F>
+void ForEachRunning(Scene& scene, F f) {
+    auto& list = scene.Behaviours();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Behaviour* b = list[i];
+        if (b && b->HasStarted() && b->IsActiveAndEnabled()) f(b);
+    }
+}
+}  // namespace
+
+void Engine::FixedPhase() {
+    _fixedAccumulator += time.deltaTime;
+    const double step = time.fixedDeltaTime;
+    while (_fixedAccumulator + 1e-7 >= step) {
+        _fixedAccumulator -= step;
+        time.inFixedStep = true;
+        ForEachRunning(scene, [](Behaviour* b) { b->OnFixedStep(); });
+        physics.Step(time.fixedDeltaTime);
+        time.inFixedStep = false;
+    }
+}
+
+void Engine::Frame(float realDelta) {
+    if (!(realDelta >= 0)) realDelta = 0;
+    // 1. input and time
+    SampleInput();
+    debug.Clear();
+    time.unscaledDeltaTime = realDelta;
+    time.deltaTime = std::min(realDelta, time.maxDeltaTime) * time.timeScale;
+    time.realTime += realDelta;
+    time.gameTime += time.deltaTime;
+    ++time.frameCount;
+    if (!(screenSize == _laidOutFor)) {
+        _laidOutFor = screenSize;
+        scene.ForEachObject([&](SceneObject& o) {
+            if (auto* c = o.Get<Canvas>()) c->Layout(screenSize);
+        });
+    }
+    // 2. start-up
+    StartPhase();
+    // 3. fixed steps, physics, contacts
+    FixedPhase();
+    // 4. per frame
+    ForEachRunning(scene, [](Behaviour* b) { b->OnFrame(); });
+    // 5. routines
+    _routines->Resume(time.realTime, time.gameTime);
+    // 6. tweens
+    tweens.Advance(time.deltaTime);
+    // 7. late frame
+    ForEachRunning(scene, [](Behaviour* b) { b->OnLateFrame(); });
+    // 8. removals and scene loads
+    scene.RemoveDestroyed();
+    if (!_pendingScene.empty()) DoSceneLoad();
+    if (betweenFrames) betweenFrames();
+}
+
+void Engine::RunFrames(int n, float realDelta) {
+    for (int i = 0; i < n; ++i) Frame(realDelta);
+}
+
+void Engine::RunSeconds(double seconds, float realDelta) {
+    double end = time.realTime + seconds - 1e-9;
+    while (time.realTime < end) Frame(realDelta);
+}
+
+void Engine::RegisterScene(const std::string& name, std::function<void(Engine&)> builder) {
+    _sceneBuilders[name] = std::move(builder);
+}
+
+void Engine::LoadScene(const std::string& name) { _pendingScene = name; }
+
+void Engine::DoSceneLoad() {
+    std::string name;
+    name.swap(_pendingScene);
+    LoadSceneNow(name);
+}
+
+void Engine::LoadSceneNow(const std::string& name) {
+    auto it = _sceneBuilders.find(name);
+    if (it == _sceneBuilders.end()) {
+        log.Write("scene \"" + name + "\" is not registered; nothing loaded");
+        return;
+    }
+    scene.Clear();
+    _mainCamera = nullptr;
+    ++_sceneLoads;
+    it->second(*this);
+    _laidOutFor = Vec2{-1, -1};
+}
+
+Camera* Engine::MainCamera() const {
+    if (Camera* c = _mainCamera.Get(); c && c->IsActiveAndEnabled() && c->Object().tag == "MainCamera") return c;
+    Camera* found = nullptr;
+    Camera* any = nullptr;
+    scene.ForEachObject([&](SceneObject& o) {
+        if (found || o.IsDestroyed() || !o.ActiveInHierarchy()) return;
+        if (auto* c = o.Get<Camera>()) {
+            if (!c->Enabled()) return;
+            if (o.tag == "MainCamera") found = c;
+            else if (!any) any = c;
+        }
+    });
+    _mainCamera = found;
+    return found ? found : any;
+}
+
+void Engine::SetApplicationPaused(bool paused) {
+    ForEachRunning(scene, [paused](Behaviour* b) { b->OnApplicationPause(paused); });
+}
+
+void Log(std::string_view line) { Engine::Get().log.Write(line); }
+
+void PlayHaptic(HapticKind kind) {
+    if (auto* h = Engine::Get().haptics) h->Play(kind);
+}
+
+SceneObject* Instantiate(const SceneObject& source, Vec3 position, Quat rotation, SceneObject* parent) {
+    return Engine::Get().scene.Instantiate(source, position, rotation, parent);
+}
+
+void Destroy(SceneObject* o) { Engine::Get().scene.Destroy(o); }
