@@ -63,6 +63,19 @@ void Engine::SampleInput() {
     feed.pressEdge = feed.releaseEdge = false;
 }
 
+void Engine::DispatchPointerPress(Vec2 screen) {
+    Camera* cam = MainCamera();
+    if (!cam) return;
+    Vec3 origin, dir;
+    cam->ScreenPointToRay(screen, origin, dir);
+    RaycastHit hit;
+    if (!physics.Raycast(origin, dir, cam->farClip, 0xFFFFFFFFu, hit, true) || !hit.collider) return;
+    SceneObject& o = hit.collider->Object();
+    for (std::size_t i = 0; i < o.Components().size(); ++i)
+        if (auto* b = dynamic_cast<Behaviour*>(o.Components()[i].get()); b && b->IsActiveAndEnabled())
+            b->OnPointerPress();
+}
+
 void Engine::StartPhase() {
     scene.AwakenPending();
     for (;;) {
@@ -122,6 +135,7 @@ void Engine::Frame(float realDelta) {
     }
     // 2. start-up
     StartPhase();
+    if (input.pointer.pressed) DispatchPointerPress(input.pointer.position);
     // 3. fixed steps, physics, contacts
     FixedPhase();
     // 4. per frame

@@ -4,6 +4,7 @@
 //  1. input is sampled (pressed / released this frame, held, position);
 //  2. dormant objects are awoken; behaviours that have not started get their
 //     start-up in execution order; ones created during this phase start in it;
+//     then a pointer press this frame reaches the collider under the pointer;
 //  3. zero or more fixed steps (0.02 s of game time each, from an accumulator):
 //     every fixed handler, one physics step, then that step's contact events;
 //  4. every per-frame handler;
@@ -105,6 +106,9 @@ public:
     // The first active camera on an object tagged "MainCamera" (else any camera).
     Camera* MainCamera() const;
     void SetApplicationPaused(bool paused);
+    // A press of the primary pointer: the behaviours of the first collider under it
+    // (triggers included) get OnPointerPress. Frame calls it for every press.
+    void DispatchPointerPress(Vec2 screen);
 
     TimeState time;
     InputFeed feed;
