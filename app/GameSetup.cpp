@@ -1,0 +1,73 @@
+#include "app/GameSetup.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "level/StoredKeys.h"
+#include "platform/Engine.h"
+#include "platform/SceneLoader.h"
+#include "platform/services/FileAnalytics.h"
+#include "platform/services/LocalAdsSdk.h"
+
+namespace {
+class SilentHaptics : public IHaptics {
+public:
+    void Play(HapticKind) override {}
+};
+}  // namespace
+
+Game::~Game() {
+    engine.reset();
+    ads.reset();
+    analytics.reset();
+    haptics.reset();
+}
+
+std::string DefaultScenePath() {
+    if (const char* env = std::getenv("SWAYSTACK_SCENE")) return env;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
+            fs::path candidate = dir / "scenes" / "SampleScene.json";
+            if (fs::exists(candidate, ec)) return candidate.string();
+            fs::path shared = dir / "share" / "swaystack" / "scenes" / "SampleScene.json";
+            if (fs::exists(shared, ec)) return shared.string();
+        }
+    }
+    return std::string(SWAYSTACK_SOURCE_DIR) + "/scenes/SampleScene.json";
+}
+
+std::unique_ptr<Game> CreateGame(const GameOptions& options, std::vector<std::string>& errors,
+                                 std::unique_ptr<IHaptics> haptics) {
+    std::string scenePath = options.scenePath.empty() ? DefaultScenePath() : options.scenePath;
+    // Refuse a bad scene before anything runs or touches stored data.
+    if (!CheckSceneFile(scenePath, errors)) return nullptr;
+
+    EngineConfig config;
+    config.dataDirectory = options.dataDirectory.empty() ? DefaultDataDirectory() : options.dataDirectory;
+    config.seed = options.seed ? options.seed
+                               : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    config.logToStderr = options.logToStderr;
+
+    auto game = std::make_unique<Game>();
+    game->haptics = haptics ? std::move(haptics) : std::make_unique<SilentHaptics>();
+    LocalAdsSdk::Config adsConfig;
+    adsConfig.seed = config.seed ^ 0xAD5ull;
+    if (options.headlessAds) adsConfig.interstitialAutoClose = 3.0f;
+    game->ads = std::make_unique<LocalAdsSdk>(adsConfig);
+    game->engine = std::make_unique<Engine>(config);
+    Engine& e = *game->engine;
+    game->analytics = std::make_unique<FileAnalytics>(e.dataDirectory, &e.log);
+    e.haptics = game->haptics.get();
+    e.ads = game->ads.get();
+    e.analytics = game->analytics.get();
+    game->ads->AttachTo(e);
+
+    if (options.level > 0) e.settings->Write(StoredKeys::CurrentLevel, options.level);
+    if (!RegisterSceneFile(e, "SampleScene", scenePath, errors)) return nullptr;
+    e.LoadSceneNow("SampleScene");
+    return game;
+}

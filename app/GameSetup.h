@@ -1,0 +1,40 @@
+// Builds a running game: the engine with its services (ads stand-in, analytics,
+// haptics), the scene "SampleScene" registered from its file and loaded.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/Services.h"
+
+class Engine;
+class LocalAdsSdk;
+class FileAnalytics;
+
+struct GameOptions {
+    std::string dataDirectory;  // empty: the user's data directory
+    std::string scenePath;      // empty: the installed SampleScene.json
+    uint64_t seed = 0;          // 0: from the clock
+    int level = 0;              // > 0: stored level set before the scene loads
+    bool logToStderr = false;
+    bool headlessAds = true;    // interstitials close themselves after a few seconds
+};
+
+// The game's engine and the services it owns. Destroy in this order: the
+// engine first (its objects may still call the services while leaving).
+struct Game {
+    std::unique_ptr<IHaptics> haptics;
+    std::unique_ptr<LocalAdsSdk> ads;
+    std::unique_ptr<FileAnalytics> analytics;
+    std::unique_ptr<Engine> engine;
+    ~Game();
+};
+
+// The SampleScene.json that ships with the game.
+std::string DefaultScenePath();
+
+// Checks the scene file before anything else (a bad file touches no stored
+// data), then creates the engine and loads the scene. Null with errors on failure.
+std::unique_ptr<Game> CreateGame(const GameOptions& options, std::vector<std::string>& errors,
+                                 std::unique_ptr<IHaptics> haptics = nullptr);

@@ -1,0 +1,45 @@
+#include "app/WindowedGame.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "app/Autopilot.h"
+#include "app/GameSetup.h"
+#include "platform/Engine.h"
+
+#ifdef SWAYSTACK_HAS_WINDOW
+#include "render/ControllerHaptics.h"
+#include "render/Window.h"
+#endif
+
+int WindowedMain(const WindowedOptions& options) {
+#ifdef SWAYSTACK_HAS_WINDOW
+    GameOptions g;
+    g.dataDirectory = options.dataDirectory;
+    g.scenePath = options.scenePath;
+    g.seed = options.seed;
+    g.level = options.level;
+    g.logToStderr = true;
+    // In a screenshot run nobody is there to close an interstitial.
+    g.headlessAds = !options.screenshotPath.empty();
+    std::vector<std::string> errors;
+    std::unique_ptr<Game> game = CreateGame(g, errors, std::make_unique<ControllerHaptics>());
+    if (!game) {
+        for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        return 2;
+    }
+    WindowOptions w;
+    w.screenshotPath = options.screenshotPath;
+    w.frames = options.frames;
+    w.autopilot = options.autopilot;
+    Autopilot pilot;
+    return RunWindowed(*game->engine, w, [&](Engine& e) {
+        if (options.autopilot) pilot.BeforeFrame(e);
+    });
+#else
+    (void)options;
+    std::fprintf(stderr,
+                 "swaystack: this build has no window; run `swaystack --headless --autopilot` to play headless\n");
+    return 3;
+#endif
+}
