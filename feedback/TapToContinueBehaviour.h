@@ -23,4 +23,7 @@ public:
 private:
     Routine AnimateTA();
     Routine AnimateTTC();
+    // One beat: grow to rest x 1.2, back to rest, then start anew under name.
+    Routine Pulse(const char* name, Ref<SceneObject> TapToContinueBehaviour::*label,
+                  float TapToContinueBehaviour::*rest, float growFor, float shrinkFor);
 };

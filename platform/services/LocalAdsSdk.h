@@ -72,22 +72,26 @@ public:
 
 private:
     enum class Ev : uint8_t {
-        BannerLoaded, BannerLoadFailed, InterstitialReady, InterstitialLoadFailed,
-        InterstitialShown, InterstitialShowFailed, InterstitialOpened, InterstitialClosed,
-        RewardedAvailability, RewardedOpened, RewardedStarted, RewardedEnded, RewardedRewarded,
-        RewardedClosed, RewardedShowFailed,
-        // Internal timers, not delivered as events.
-        BannerLoadDone, InterstitialLoadDone, RewardedLoadDone, InterstitialAutoClose, RewardedDone
+        // Timers: a load finishing, a shown ad ending by itself.
+        BannerLoadDone, InterstitialLoadDone, RewardedLoadDone, InterstitialAutoClose, RewardedDone,
+        // Events passed on as they are, at the next Pump.
+        BannerLoadFailed, InterstitialLoadFailed, InterstitialShown, InterstitialShowFailed,
+        InterstitialOpened, InterstitialClosed, RewardedAvailability, RewardedOpened, RewardedStarted,
+        RewardedEnded, RewardedRewarded, RewardedClosed, RewardedShowFailed
     };
     struct Pending {
-        double at;  // simulated seconds
-        Ev ev;
-        bool flag;  // availability for RewardedAvailability
-        uint64_t generation;  // load generation, to drop results of cancelled loads
+        double at = 0;            // simulated seconds
+        Ev ev{};
+        bool flag = false;        // availability, for RewardedAvailability
+        uint64_t generation = 0;  // drops the timers of a destroyed banner or a closed interstitial
+        int code = 0;                 // failure events: the error record
+        const char* error = nullptr;
     };
 
-    void Queue(Ev ev, double delay = 0, bool flag = false, uint64_t generation = 0);
+    void Queue(Ev ev, double delay = 0, uint64_t generation = 0, bool flag = false);
+    void QueueFailure(Ev ev, int code, const char* error);
     void Deliver(const Pending& p);
+    void Fail(const std::function<void(const AdsError*)>& handler, int code, const char* text);
     bool Fills();
     void RequestRewarded();
 
@@ -99,7 +103,8 @@ private:
     std::vector<Pending> _queue;
     std::vector<Pending> _due;
     double _clock = 0;      // simulated seconds; stands still while paused
-    double _lastReal = -1;  // realNow of the last Pump
+    double _lastReal = 0;   // realNow of the last Pump
+    bool _resync = true;    // the next Pump only takes the time (first Pump, after a pause change)
     bool _initialised = false;
     bool _paused = false;
 
@@ -107,6 +112,6 @@ private:
     BannerPosition _bannerPosition = BannerPosition::Bottom;
     uint64_t _bannerGeneration = 0;
     bool _interstitialLoading = false, _interstitialReady = false, _interstitialShowing = false;
-    uint64_t _interstitialShowGeneration = 0;
+    uint64_t _showGeneration = 0;
     bool _rewardedLoading = false, _rewardedAvailable = false, _rewardedShowing = false;
 };

@@ -1,0 +1,31 @@
+#include "feedback/HeightAnimation.h"
+
+#include "level/LevelUi.h"
+#include "platform/Physics.h"
+#include "platform/Registry.h"
+#include "platform/SceneObject.h"
+#include "platform/Tween.h"
+
+REGISTER_BEHAVIOUR(HeightAnimation, Field("ColorA", &HeightAnimation::ColorA),
+                   Field("Reached", &HeightAnimation::Reached));
+
+void HeightAnimation::OnStart() {
+    if (SceneObject* panel = Object().Child(0)) DefaultScale = panel->LocalScale();
+}
+
+void HeightAnimation::OnTriggerBegin(Collider& other) {
+    if (other.Object().tag != "Box" || done) return;
+    done = true;
+    StartRoutine("Anim", Anim());
+}
+
+Routine HeightAnimation::Anim() {
+    Reached = true;
+    Ref<SceneObject> panel = Object().Child(0);
+    if (panel) {
+        Tween::Scale(*panel, DefaultScale * 1.2f, 0.3f);
+        if (TextLabel* label = ChildLabel(panel.Get(), 0)) Tween::ColorTo(*label, ColorA, 0.2f);
+    }
+    co_await WaitSeconds(0.3f);
+    if (panel) Tween::Scale(*panel, DefaultScale, 0.15f);
+}
