@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "common/Math.h"
@@ -71,6 +72,10 @@ struct ClassInfo {
     const FieldInfo* Find(const std::string& n) const;
 };
 
+// Checks a built behaviour after the scene loader has set all its fields and
+// references; appends one plain sentence per set-up fault it finds.
+using BehaviourValidator = std::function<void(const Behaviour&, std::vector<std::string>& problems)>;
+
 class Registry {
 public:
     static Registry& Instance();
@@ -78,8 +83,15 @@ public:
     const ClassInfo* Find(const std::string& name) const;
     std::vector<std::string> Names() const;
 
+    // Validators may be added before or after their class registers (static
+    // initialisation order across files is unspecified); each runs on every
+    // behaviour of that class the scene loader builds.
+    bool AddValidator(const std::string& className, BehaviourValidator v);
+    void Validate(const std::string& className, const Behaviour& b, std::vector<std::string>& problems) const;
+
 private:
     std::vector<ClassInfo> _classes;
+    std::vector<std::pair<std::string, BehaviourValidator>> _validators;
 };
 
 // Remaps every reference field of an object described by fields.
@@ -165,6 +177,13 @@ template <class C>
 ClassInfo MakeClass(const char* name, std::vector<FieldInfo> fields) {
     return ClassInfo{name, std::move(fields), [] { return std::unique_ptr<Behaviour>(new C()); }};
 }
+
+// REGISTER_VALIDATOR(TowerController, [](const Behaviour& b, std::vector<std::string>& problems) {
+//     if (static_cast<const TowerController&>(b).BreakDistanceZ <= 0) problems.push_back("...");
+// });
+#define REGISTER_VALIDATOR(Class, ...)                                                    \
+    static const bool kValidator_##Class [[maybe_unused]] =                              \
+        ::Registry::Instance().AddValidator(#Class, __VA_ARGS__)
 
 #define REGISTER_BEHAVIOUR(Class, ...)                                                    \
     static const bool kRegistered_##Class [[maybe_unused]] =                             \

@@ -65,8 +65,8 @@ struct MapTable : RemapTable {
 
 SceneObject* Scene::CopySubtree(const SceneObject& src, SceneObject* parent,
                                 std::unordered_map<const SceneObject*, SceneObject*>& objMap,
-                                std::unordered_map<const Component*, Component*>& compMap) {
-    SceneObject* copy = NewObject(src.name, parent, parent ? parent->_template : false);
+                                std::unordered_map<const Component*, Component*>& compMap, bool asTemplate) {
+    SceneObject* copy = NewObject(src.name, parent, asTemplate || (parent && parent->_template));
     copy->tag = src.tag;
     copy->_layer = src._layer;
     copy->_activeSelf = src._activeSelf;
@@ -102,6 +102,15 @@ SceneObject* Scene::Instantiate(const SceneObject& source, SceneObject* parent) 
     MapTable table(objMap, compMap);
     for (auto& [src, dst] : compMap) const_cast<Component*>(dst)->RemapReferences(table);
     if (!copy->_template) Awaken(copy);
+    return copy;
+}
+
+SceneObject* Scene::CopyDormant(const SceneObject& source, SceneObject* parent, bool asTemplate) {
+    std::unordered_map<const SceneObject*, SceneObject*> objMap;
+    std::unordered_map<const Component*, Component*> compMap;
+    SceneObject* copy = CopySubtree(source, parent, objMap, compMap, asTemplate);
+    MapTable table(objMap, compMap);
+    for (auto& [src, dst] : compMap) const_cast<Component*>(dst)->RemapReferences(table);
     return copy;
 }
 

@@ -34,6 +34,10 @@ public:
     // Copies a template (or any object) at a world position and rotation, under parent.
     SceneObject* Instantiate(const SceneObject& source, Vec3 position, Quat rotation, SceneObject* parent = nullptr);
     SceneObject* Instantiate(const SceneObject& source, SceneObject* parent = nullptr);
+    // Copies like Instantiate (references inside the copy remapped to it) but
+    // leaves the copy dormant, so a loader can finish the scene around it first.
+    // asTemplate makes the copy a template object even without a template parent.
+    SceneObject* CopyDormant(const SceneObject& source, SceneObject* parent, bool asTemplate = false);
 
     // Runs the creation handlers of a dormant live subtree now.
     void Awaken(SceneObject* root);
@@ -73,7 +77,7 @@ private:
     SceneObject* NewObject(const std::string& name, SceneObject* parent, bool isTemplate);
     SceneObject* CopySubtree(const SceneObject& src, SceneObject* parent,
                              std::unordered_map<const SceneObject*, SceneObject*>& objMap,
-                             std::unordered_map<const Component*, Component*>& compMap);
+                             std::unordered_map<const Component*, Component*>& compMap, bool asTemplate = false);
     void AwakenRecursive(SceneObject* o);
     void Remove(SceneObject* o);
     void DetachFromParentList(SceneObject* o);
