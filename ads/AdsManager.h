@@ -26,7 +26,8 @@ public:
 
     // Only read when the engine's SDK is the local stand-in: how often its
     // loads fill, how long a load takes (seconds of real time), and after how
-    // long a shown interstitial closes by itself (0: only when the player closes it).
+    // long a shown interstitial closes by itself (0 keeps the SDK's own choice:
+    // headless runs close it after a few seconds, the window waits for the player).
     float SimulatedFillRate = 1;
     float SimulatedLatency = 0.5f;
     float InterstitialAutoClose = 0;

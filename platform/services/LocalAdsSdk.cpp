@@ -28,7 +28,7 @@ LocalAdsSdk::LocalAdsSdk(Config config) : _config(config), _random(config.seed) 
 void LocalAdsSdk::Configure(float fillRate, float latency, float interstitialAutoClose) {
     _config.fillRate = std::clamp(fillRate, 0.0f, 1.0f);
     _config.latency = std::max(latency, 0.0f);
-    _config.interstitialAutoClose = std::max(interstitialAutoClose, 0.0f);
+    if (interstitialAutoClose > 0) _config.interstitialAutoClose = interstitialAutoClose;
 }
 
 void LocalAdsSdk::AttachTo(Engine& engine) {

@@ -34,6 +34,7 @@ public:
     LocalAdsSdk() : LocalAdsSdk(Config{}) {}
     explicit LocalAdsSdk(Config config);
 
+    // interstitialAutoClose 0 keeps the current setting.
     void Configure(float fillRate, float latency, float interstitialAutoClose);
     const Config& GetConfig() const { return _config; }
 
