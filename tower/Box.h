@@ -17,6 +17,7 @@
 #include "common/Math.h"
 #include "platform/Ref.h"
 
+class MeshRenderer;
 class PhysicsBody;
 class SceneObject;
 class TowerController;
@@ -68,5 +69,6 @@ public:
 private:
     Material* _mat = nullptr;
     std::weak_ptr<char> _matAlive;
+    Ref<MeshRenderer> _renderer;  // the visual's renderer, found once
     float _lastR = 0;
 };

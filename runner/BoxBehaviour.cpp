@@ -1,0 +1,133 @@
+#include "runner/BoxBehaviour.h"
+
+#include <cmath>
+
+#include "fever/FeverController.h"
+#include "level/Global.h"
+#include "platform/Engine.h"
+#include "platform/Physics.h"
+#include "platform/Registry.h"
+#include "platform/SceneObject.h"
+#include "platform/Tween.h"
+#include "platform/Ui.h"
+#include "tower/Box.h"
+#include "tower/Interpolate.h"
+#include "tower/Layers.h"
+#include "tower/TowerController.h"
+
+using CorvaneInterpolaters::Interpolate;
+
+REGISTER_BEHAVIOUR(BoxBehaviour, Field("inTower", &BoxBehaviour::inTower));
+
+namespace {
+// Places this high and higher get the longest flight.
+constexpr float kFlightHeightForFullLength = 25.0f;
+// In the last tenth of a second the box stops spinning and turns to the tower's rotation.
+constexpr float kSettleTime = 0.1f;
+
+FeverController* Fever() {
+    Global* g = Global::Main();
+    return (g && g->FeverText) ? g->FeverText->Get<FeverController>() : nullptr;
+}
+}  // namespace
+
+PhysicsBody* BoxBehaviour::RBody() {
+    if (!_rigidbody) _rigidbody = Object().Get<PhysicsBody>();
+    return _rigidbody.Get();
+}
+
+void BoxBehaviour::OnCreate() {
+    // About half of the boxes are widened; the loose-box marker keeps its world width.
+    const float r = Rand().Range(0.0f, 2.0f);
+    if (r >= 1) {
+        Vec3 s = Object().LocalScale();
+        Object().SetLocalScale(Vec3(s.x * r, s.y, s.z));
+        if (SceneObject* marker = Object().Child(2)) {
+            Vec3 m = marker->LocalScale();
+            marker->SetLocalScale(Vec3(m.x / r, m.y, m.z));
+        }
+    }
+}
+
+void BoxBehaviour::AddToTower(std::shared_ptr<Box> b, TowerController& t) {
+    box = std::move(b);
+    inTower = true;
+    tower = &t;
+    if (PhysicsBody* body = RBody()) {
+        body->SetKinematic(false);
+        body->SetUseGravity(false);
+        body->SetDrag(0);
+    }
+    const float h = box->position.y;
+    Object().SetLayer(Layers::OnTower);
+    startPosition = t.Object().InverseTransformPoint(Object().Position());
+    randomRotationSpeed = Rand().Range(40.0f, 60.0f);
+    if (Rand().Range(0, 10) >= 6) randomRotationSpeed = -randomRotationSpeed;
+    randomRotationSpeed *= h;
+    const float x = 0.2f + 0.8f * std::min(1.0f, h / kFlightHeightForFullLength);
+    duration = 2 * Interpolate::ISmoothStop2(x);
+    SetTimer(duration);
+    if (SceneObject* marker = Object().Child(2)) Destroy(marker);
+}
+
+void BoxBehaviour::OnFrame() {
+    if (stopupdating || !box || box->idx == -1) return;
+    TowerController* t = tower.Get();
+    if (_timer > 0) {
+        if (!t) return;
+        SetTimer(_timer - Time().deltaTime);
+        const float progress = 1 - _timer / duration;
+        const float lift = 3 * Interpolate::IArch(Interpolate::ISmoothStart3(progress));
+        SceneObject& root = t->Object();
+        const Vec3 from = root.TransformPoint(startPosition);
+        const Vec3 to = box->position + Vec3(0, lift, 0);
+        const Vec3 p = from + (to - from) * Clamp01(progress);
+        Object().SetPosition(p);
+        Object().SetRotation(startRotation);
+
+        // Swing about the tower box at the flying box's height, else the root.
+        Vec3 pivot = root.Position();
+        if (t->NumberOfBox() >= 1) {
+            const float k = std::floor((p.y - t->boxes[0]->position.y) / t->boxOffset.y);
+            // A flat boxOffset gives no finite index: keep the root as pivot.
+            if (k >= 1 && k < static_cast<float>(t->NumberOfBox())) pivot = t->boxes[static_cast<int>(k)]->position;
+        }
+        if (_timer > kSettleTime)
+            Object().RotateAround(pivot, Vec3::Up(), progress * randomRotationSpeed);
+        else
+            Object().SetRotation(Nlerp(Object().Rotation(), root.Rotation(), progress));
+        return;
+    }
+
+    box->update = true;
+    if (TriggerAnimation) return;
+    TriggerAnimation = true;
+    stopupdating = true;
+    TriggerAnimationCo();
+    StartRoutine("StartUpdateZerror", StartUpdateZerror());
+    PlayHaptic(HapticKind::HeavyImpact);
+}
+
+void BoxBehaviour::TriggerAnimationCo() {
+    if (FeverController* fever = Fever()) fever->IncrementFever();
+    if (SceneObject* sprite = Object().Child(1)) {
+        Tween::Scale(*sprite, Vec3(0.65f, 0.65f, 0.65f), 0.3f);
+        if (auto* s = sprite->Get<Sprite>()) Tween::Fade(*s, 0, 0.5f);
+    }
+}
+
+Routine BoxBehaviour::StartUpdateZerror() {
+    co_await WaitSeconds{0.3f};
+    if (box) box->updateZError = true;
+}
+
+void BoxBehaviour::RemoveFromTower() {
+    if (FeverController* fever = Fever()) fever->ResetFever();
+    inTower = false;
+    if (PhysicsBody* body = RBody()) {
+        body->SetKinematic(false);
+        body->SetUseGravity(true);
+    }
+    Object().SetLayer(Layers::Default);
+    if (auto* collider = Object().Get<Collider>()) collider->ClearMaterial();
+}

@@ -1,0 +1,160 @@
+#include "tower/Box.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/Engine.h"
+#include "platform/Physics.h"
+#include "platform/Render.h"
+#include "platform/SceneObject.h"
+#include "runner/PlayerController.h"
+#include "tower/TowerController.h"
+
+namespace {
+// Instability saturates here instead of overflowing: a box that has run away
+// must still be wiped clean by a later steady step (∞ · 0 would stick as NaN).
+constexpr float kInstabilityCeiling = std::numeric_limits<float>::max();
+
+void Saturate(float& v) {
+    if (!(v <= kInstabilityCeiling)) v = kInstabilityCeiling;
+}
+
+// The squares of the sway are ISmoothStart2; kept inline for the hot path.
+inline float Square(float v) { return v * v; }
+}  // namespace
+
+Box::Box(Vec3 p, SceneObject& o, int i) {
+    idx = -1;
+    position = p;
+    yDefault = p.y;
+    obj = o.Get<PhysicsBody>();
+    if (obj) obj->SetUseGravity(false);
+    idx = i;
+}
+
+void Box::ConfigureBoxes(TowerController& t) {
+    const int h = t.NumberOfBox();
+    const float s = static_cast<float>(h - 1) / 5.0f;
+    PlayerController* pc = t.Controller();
+    speed = (pc ? pc->Zspeed : 0.0f) * Time().fixedDeltaTime;
+    height = h;
+    forceScale = Lerp(1.0f, t.forceScale, s);
+    zSway = t.zSway;
+    drag = t.drag;
+    wobble = t.wobble;
+    maxZerror = t.BreakDistanceZ;
+    breakAngles = &t.breakAngles;
+    stiffness = Lerp(0.0f, t.stiffness, s);
+    origin = t.Object().Position() + t.towerOffset;
+    topPosition = t.topPosition;
+    axis = topPosition - origin;
+}
+
+void Box::SetPos(Vec3 target, Vec3 wind) {
+    PhysicsBody* body = obj.Get();
+    // 1. A landed box starts from where the physics left it.
+    if (update && body) position = body->Object().Position();
+    const Vec3 pos = position;
+
+    // 2. Drag.
+    vel = vel - vel * drag;
+    const Vec3 vd = vel;
+
+    // 3. Rest point on the straight spine from the base to the top point.
+    float d = 0;
+    if (height >= 1 && idx >= 1) d = Length(axis) * static_cast<float>(idx) / static_cast<float>(height - 1);
+    const Vec3 rest = origin + Normalize(axis) * d;
+
+    // 4. Springs toward the chain target and toward the spine, sideways and up only.
+    Vec3 chain = (target - (pos + (vd - vd * wobble))) * (1.0f - stiffness);
+    Vec3 spine = (rest - (pos + vd)) * stiffness;
+    vel.x += chain.x + spine.x;
+    vel.y += chain.y + spine.y;
+
+    // 5. Lean about a pivot two units below the base.
+    const Vec3 lean{pos.x + vel.x * forceScale - origin.x, pos.y + vel.y * forceScale - (origin.y - 2.0f), 0};
+    const float a = AngleBetween(Normalize(lean), Vec3::Up());
+
+    // 6.-7. Depth error and break ratio.
+    const float bend = zSway * Square(pos.y / 50.0f);
+    const float e = std::fabs((rest.z - bend) - (pos.z + speed)) / maxZerror;
+    const float r = e + a / breakAngles->Evaluate(static_cast<float>(idx));
+    _lastR = r;
+
+    // 8. A steady box (r <= 0.25) forgets its earlier instability.
+    instability = instability * (0.25f * std::max(0.0f, r - 0.25f));
+    Saturate(instability);
+
+    // 9. Corrections toward the rest point.
+    const float yc = (rest.y - pos.y) * 0.6f;
+    const float zc = (rest.z - pos.z) - bend;
+
+    Vec3 delta;
+    if (update) {
+        if (!FeverEnabledbox) {
+            instability += r;
+            Saturate(instability);
+        }
+        vel.y -= 2.0f * r * r;
+        delta = vel * forceScale + Vec3(0, yc, zc) + wind;
+        if (!IsFinite(delta) || !IsFinite(vel)) {
+            // Nothing sane can follow from here; hold the box still rather than
+            // hand a non-finite velocity to the physics.
+            vel = Vec3{};
+            delta = Vec3(0, 0, 0);
+        }
+        if (body) {
+            body->SetVelocity(delta / Time().fixedDeltaTime);
+            body->SetAngularVelocity(Vec3{});
+        }
+    } else {
+        DebugAxis(position);
+        delta = vel * forceScale + Vec3(0, yc, zc) + wind;
+    }
+
+    // 11. The prediction the box above uses as its reference in this same step.
+    if (FeverEnabledbox) {
+        position = target;
+    } else {
+        Vec3 next = pos + delta + Vec3::Forward() * speed;
+        position = IsFinite(next) ? next : pos;
+    }
+}
+
+void Box::SetRot(Vec3 up, Vec3 down) {
+    if (!update) return;
+    PhysicsBody* body = obj.Get();
+    if (!body) return;
+    const Vec3 dir = Normalize(up - down);
+    const Vec3 f = Normalize(Cross(Vec3::Left(), dir));
+    Quat look = LookRotation(f, dir + Vec3::Up());
+    // Only yaw and roll stay: the pitch about the sideways axis is dropped.
+    const Vec3 euler = ToEuler(look);
+    const Quat rot = FromEuler(Vec3(0, euler.y, euler.z));
+    if (IsFinite(rot)) body->Object().SetRotation(rot);
+}
+
+Material* Box::Mat() {
+    MeshRenderer* renderer = _renderer.Get();
+    if (!renderer) {
+        PhysicsBody* body = obj.Get();
+        SceneObject* visual = body ? body->Object().Child(0) : nullptr;
+        renderer = visual ? visual->Get<MeshRenderer>() : nullptr;
+        if (!renderer) return nullptr;
+        _renderer = renderer;
+    }
+    if (!_mat || _matAlive.expired()) {
+        // Colouring a shared material would colour every box that uses it.
+        _mat = renderer->MakeMaterialPrivate();
+        _matAlive = _mat ? std::weak_ptr<char>(_mat->Liveness()) : std::weak_ptr<char>();
+    }
+    return renderer->GetMaterial();
+}
+
+void Box::DebugAxis(Vec3 p) {
+    DebugLines& lines = Debug();
+    if (!lines.enabled) return;
+    lines.Draw(p + Vec3::Up() * 0.25f, p - Vec3::Up() * 0.25f, Color::Green());
+    lines.Draw(p + Vec3::Right() * 0.25f, p - Vec3::Right() * 0.25f, Color::Red());
+    lines.Draw(p + Vec3::Forward() * 0.25f, p - Vec3::Forward() * 0.25f, Color::Blue());
+}
