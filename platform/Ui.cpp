@@ -8,11 +8,9 @@
 void Canvas::Layout(Vec2 screen) {
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0) return;
     _scale = std::min(screen.x / referenceResolution.x, screen.y / referenceResolution.y);
-    Vec3 corner{(screen.x - referenceResolution.x * _scale) * 0.5f, (screen.y - referenceResolution.y * _scale) * 0.5f,
-                0.0f};
     SceneObject& o = Object();
     o.SetRotation(Quat::Identity());
-    o.SetPosition(corner);
+    o.SetPosition({screen.x * 0.5f, screen.y * 0.5f, 0.0f});
     Vec3 parentScale = o.Parent() ? o.Parent()->LossyScale() : Vec3::One();
     auto safe = [](float v, float s) { return std::fabs(s) > 1e-12f ? v / s : v; };
     o.SetLocalScale({safe(_scale, parentScale.x), safe(_scale, parentScale.y), 1.0f});

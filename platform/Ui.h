@@ -1,7 +1,8 @@
 // UI elements. A Canvas lays out its subtree in screen pixels: the canvas
-// object is placed at the screen's bottom-left corner (letterboxed to the
-// reference aspect) and scaled from the reference resolution to the window, so
-// a child's world x and y are screen pixels. Elements are centred on their
+// object is placed at the centre of the screen and scaled uniformly from the
+// reference resolution to fit the window, so a child's local position is in
+// reference pixels from the screen centre (x right, y up) and its world x and
+// y are screen pixels from the bottom left. Elements are centred on their
 // object's position; sizes are in the object's local units.
 //
 // An element under no canvas is drawn in the world at its 3D place (the height

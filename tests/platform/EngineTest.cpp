@@ -331,14 +331,14 @@ TEST_F(EngineTest, CanvasMapsReferencePixelsToTheScreen) {
     auto* canvasObj = engine.scene.Create("canvas");
     canvasObj->Add<Canvas>();
     auto* label = engine.scene.Create("label", canvasObj);
-    label->SetLocalPosition({360, 1280, 0});
+    label->SetLocalPosition({-360, 640, 0});  // the top-left corner of the reference screen
     engine.screenSize = {1440, 2560};
     engine.Frame(0.0f);
-    EXPECT_NEAR(label->Position().x, 720, 1e-3);
+    EXPECT_NEAR(label->Position().x, 0, 1e-3);
     EXPECT_NEAR(label->Position().y, 2560, 1e-3);
     engine.screenSize = {1440, 1280};  // wider than the reference: centred, scaled by height
     engine.Frame(0.0f);
-    EXPECT_NEAR(label->Position().x, 720, 1e-3);
+    EXPECT_NEAR(label->Position().x, 720 - 180, 1e-3);
     EXPECT_NEAR(label->Position().y, 1280, 1e-3);
 }
 
