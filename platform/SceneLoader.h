@@ -1,0 +1,51 @@
+// Scene files: reads a JSON scene (see docs/scene-format.md), checks all of it,
+// and builds it into the engine's scene.
+//
+// Nothing is built unless the whole file is sound: the file is parsed and
+// checked (syntax, classes, fields, value types, templates, materials, layers,
+// references), then built into a scratch scene where every behaviour's
+// registered validators run, and only then built into the engine. Every fault
+// found is reported, one line each:
+//   <file>:<line>:<col>: <reason>        for JSON syntax errors
+//   <file>: <json path>: <reason>        for everything else
+//   <file>: <object path> (<Class>): <problem>   for validator problems
+//
+// Built objects are dormant: their creation handlers run when the engine next
+// starts a frame (or at Scene::AwakenPending), after the whole scene exists.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class Engine;
+struct SceneData;
+
+// Parses and checks a scene file; null (and errors) when anything is wrong.
+// Validators are not run here; they need built behaviours.
+std::shared_ptr<const SceneData> ParseSceneFile(const std::string& path, std::vector<std::string>& errors);
+// The same for text in memory; fileLabel names it in messages.
+std::shared_ptr<const SceneData> ParseSceneText(const std::string& text, const std::string& fileLabel,
+                                                std::vector<std::string>& errors);
+
+// Builds checked scene data into a scratch scene and runs every validator;
+// touches no engine.
+bool ValidateSceneData(const SceneData& data, std::vector<std::string>& errors);
+
+// Builds checked scene data into the engine (its layer matrix, templates and
+// objects). Runs ValidateSceneData first and builds nothing on any error.
+bool BuildSceneData(Engine& engine, const SceneData& data, std::vector<std::string>& errors);
+
+// Parse + build. Nothing is created in the engine if any error is found.
+bool LoadSceneFile(Engine& engine, const std::string& path, std::vector<std::string>& errors);
+
+// Parses and checks the file now and registers a builder under sceneName, so
+// that Engine::LoadScene(sceneName) rebuilds the scene from the data read here
+// (the file is not read again). Registers nothing on any error.
+bool RegisterSceneFile(Engine& engine, const std::string& sceneName, const std::string& path,
+                       std::vector<std::string>& errors);
+// As above; errors go to the engine's device log, one line each.
+bool RegisterSceneFile(Engine& engine, const std::string& sceneName, const std::string& path);
+
+// Checks a file without an engine: parse, check, scratch build, validators.
+bool CheckSceneFile(const std::string& path, std::vector<std::string>& errors);

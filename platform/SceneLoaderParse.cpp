@@ -1,0 +1,438 @@
+// Scene JSON → SceneData: syntax, structure, classes, fields and value types,
+// layers, materials, and the template graph. References are resolved later,
+// against the expanded object tree (SceneLoader.cpp).
+#include <algorithm>
+#include <functional>
+#include <set>
+
+#include "platform/SceneLoaderData.h"
+
+namespace scene_data {
+
+namespace {
+
+// Where the parser is inside the document, so that a duplicated key (which the
+// JSON library would silently collapse) can be reported with its path.
+class DuplicateKeyWatch {
+public:
+    explicit DuplicateKeyWatch(const Problems& p) : _p(p) {}
+
+    bool operator()(int /*depth*/, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+            case Json::parse_event_t::object_start: Push(false); break;
+            case Json::parse_event_t::array_start: Push(true); break;
+            case Json::parse_event_t::object_end:
+            case Json::parse_event_t::array_end: _frames.pop_back(); break;
+            case Json::parse_event_t::key: Key(parsed.get<std::string>()); break;
+            case Json::parse_event_t::value:
+                if (!_frames.empty() && _frames.back().array) _frames.back().count++;
+                break;
+        }
+        return true;
+    }
+
+private:
+    void Key(const std::string& key) {
+        Frame& f = _frames.back();
+        if (!f.keys.insert(key).second) _p.Add(Path(), "duplicate key \"" + key + "\"");
+        f.lastKey = key;
+    }
+
+    struct Frame {
+        bool array;
+        size_t count = 0;
+        std::string label, lastKey;
+        std::set<std::string> keys;
+    };
+    void Push(bool array) {
+        std::string label;
+        if (!_frames.empty()) {
+            Frame& parent = _frames.back();
+            label = parent.array ? std::to_string(parent.count++) : parent.lastKey;
+        }
+        _frames.push_back(Frame{array, 0, label, {}, {}});
+    }
+    std::string Path() const {
+        std::string out;
+        for (size_t i = 1; i < _frames.size(); ++i) out = JoinPath(out, _frames[i].label);
+        return out;
+    }
+    const Problems& _p;
+    std::vector<Frame> _frames;
+};
+
+bool ValidObjectName(const std::string& s) {
+    return !s.empty() && s != "." && s[0] != '@' && s.find('/') == std::string::npos &&
+           s.find('#') == std::string::npos;
+}
+
+class Parser {
+public:
+    Parser(SceneData& data, const Problems& p) : _data(data), _p(p) {}
+
+    void Document(const Json& root) {
+        if (!root.is_object()) {
+            _p.Add("", "a scene file holds one object, got " + Describe(root));
+            _structureSound = false;
+            return;
+        }
+        static const std::set<std::string> kKeys = {"uiReferenceResolution", "layers", "materials", "templates",
+                                                    "objects"};
+        CheckKeys(root, "", kKeys);
+        if (root.contains("uiReferenceResolution")) Resolution(root["uiReferenceResolution"]);
+        if (root.contains("layers")) Layers(root["layers"], "/layers");
+        if (root.contains("materials")) Materials(root["materials"], "/materials");
+        if (root.contains("templates")) List(root["templates"], "/templates", _data.templates);
+        if (root.contains("objects")) List(root["objects"], "/objects", _data.objects);
+        TemplateGraph();
+    }
+
+    bool StructureSound() const { return _structureSound; }
+
+private:
+    void CheckKeys(const Json& j, const std::string& path, const std::set<std::string>& allowed) {
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (!allowed.count(it.key())) {
+                std::string list;
+                for (const std::string& k : allowed) list += (list.empty() ? "" : ", ") + k;
+                _p.Add(JoinPath(path, it.key()), "unknown key \"" + it.key() + "\" (expected one of " + list + ")");
+            }
+    }
+
+    void Resolution(const Json& j) {
+        const std::string path = "/uiReferenceResolution";
+        if (j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number() && j[0].get<float>() > 0 &&
+            j[1].get<float>() > 0) {
+            _data.uiReferenceResolution = {j[0].get<float>(), j[1].get<float>()};
+            return;
+        }
+        _p.Add(path, "expected [width, height] in pixels, both positive, got " + Describe(j));
+    }
+
+    std::optional<int> LayerNumber(const Json& j, const std::string& path) {
+        if (j.is_number_integer()) {
+            long long v = j.get<long long>();
+            if (v >= 0 && v <= 31) return static_cast<int>(v);
+            _p.Add(path, "layer " + std::to_string(v) + " is out of range 0..31");
+            return std::nullopt;
+        }
+        if (j.is_string()) {
+            for (const auto& [name, number] : _data.layerNames)
+                if (name == j.get<std::string>()) return number;
+            _p.Add(path, "unknown layer \"" + j.get<std::string>() + "\"");
+            return std::nullopt;
+        }
+        _p.Add(path, "expected a layer number 0..31 or a layer name, got " + Describe(j));
+        return std::nullopt;
+    }
+
+    void Layers(const Json& j, const std::string& path) {
+        if (!j.is_object()) {
+            _p.Add(path, "expected {\"names\": {...}, \"ignore\": [[a, b], ...]}, got " + Describe(j));
+            return;
+        }
+        CheckKeys(j, path, {"names", "ignore"});
+        if (j.contains("names")) {
+            const Json& names = j["names"];
+            const std::string np = JoinPath(path, "names");
+            if (!names.is_object()) {
+                _p.Add(np, "expected {\"LayerName\": number, ...}, got " + Describe(names));
+            } else {
+                for (auto it = names.begin(); it != names.end(); ++it) {
+                    if (!it.value().is_number_integer()) {
+                        _p.Add(JoinPath(np, it.key()), "expected a layer number 0..31, got " + Describe(it.value()));
+                        continue;
+                    }
+                    if (auto n = LayerNumber(it.value(), JoinPath(np, it.key())))
+                        _data.layerNames.emplace_back(it.key(), *n);
+                }
+            }
+        }
+        if (j.contains("ignore")) {
+            const Json& ignore = j["ignore"];
+            const std::string ip = JoinPath(path, "ignore");
+            if (!ignore.is_array()) {
+                _p.Add(ip, "expected a list of layer pairs [[a, b], ...], got " + Describe(ignore));
+                return;
+            }
+            for (size_t i = 0; i < ignore.size(); ++i) {
+                const std::string pp = JoinPath(ip, i);
+                if (!ignore[i].is_array() || ignore[i].size() != 2) {
+                    _p.Add(pp, "expected a layer pair [a, b], got " + Describe(ignore[i]));
+                    continue;
+                }
+                auto a = LayerNumber(ignore[i][0], JoinPath(pp, size_t{0}));
+                auto b = LayerNumber(ignore[i][1], JoinPath(pp, size_t{1}));
+                if (a && b) _data.ignoredLayerPairs.emplace_back(*a, *b);
+            }
+        }
+    }
+
+    void Materials(const Json& j, const std::string& path) {
+        if (!j.is_object()) {
+            _p.Add(path, "expected {\"MaterialName\": colour, ...}, got " + Describe(j));
+            return;
+        }
+        FieldInfo colour;
+        colour.kind = FieldKind::Color;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            colour.name = it.key();
+            auto v = ReadFieldValue(colour, it.value(), JoinPath(path, it.key()), _p);
+            if (v) _data.materials.emplace_back(it.key(), std::get<Color>(*v));
+        }
+    }
+
+    void List(const Json& j, const std::string& path, std::vector<ObjectDesc>& out) {
+        if (!j.is_array()) {
+            _p.Add(path, "expected a list of objects, got " + Describe(j));
+            _structureSound = false;
+            return;
+        }
+        for (size_t i = 0; i < j.size(); ++i) out.push_back(Object(j[i], JoinPath(path, i)));
+    }
+
+    ObjectDesc Object(const Json& j, const std::string& path) {
+        ObjectDesc d;
+        d.path = path;
+        if (!j.is_object()) {
+            _p.Add(path, "expected an object, got " + Describe(j));
+            _structureSound = false;
+            return d;
+        }
+        const bool placement = j.contains("template");
+        static const std::set<std::string> kObjectKeys = {"name",     "tag",   "layer",      "active",  "position",
+                                                          "rotation", "scale", "components", "children"};
+        static const std::set<std::string> kPlacementKeys = [] {
+            auto k = kObjectKeys;
+            k.insert("template");
+            return k;
+        }();
+        CheckKeys(j, path, placement ? kPlacementKeys : kObjectKeys);
+        if (placement) {
+            const Json& t = j["template"];
+            if (t.is_string() && !t.get<std::string>().empty()) {
+                d.templateName = t.get<std::string>();
+            } else {
+                _p.Add(JoinPath(path, "template"), "expected a template name, got " + Describe(t));
+                _structureSound = false;
+            }
+        }
+        if (j.contains("name")) {
+            const Json& n = j["name"];
+            if (n.is_string() && ValidObjectName(n.get<std::string>())) {
+                d.name = n.get<std::string>();
+            } else {
+                _p.Add(JoinPath(path, "name"),
+                       n.is_string() ? "object name \"" + n.get<std::string>() +
+                                           "\" is not usable in paths (empty, \".\", starts with '@', or holds '/' "
+                                           "or '#')"
+                                     : "expected a name, got " + Describe(n));
+                _structureSound = false;
+            }
+        } else if (!placement) {
+            _p.Add(path, "an object needs a \"name\"");
+            _structureSound = false;
+        }
+        if (j.contains("tag")) {
+            if (j["tag"].is_string()) d.tag = j["tag"].get<std::string>();
+            else _p.Add(JoinPath(path, "tag"), "expected a tag text, got " + Describe(j["tag"]));
+        }
+        if (j.contains("layer")) d.layer = LayerNumber(j["layer"], JoinPath(path, "layer"));
+        if (j.contains("active")) {
+            if (j["active"].is_boolean()) d.active = j["active"].get<bool>();
+            else _p.Add(JoinPath(path, "active"), "expected true or false, got " + Describe(j["active"]));
+        }
+        if (j.contains("position")) d.position = ReadVec3(j["position"], JoinPath(path, "position"), "\"position\"", _p);
+        if (j.contains("rotation"))
+            d.rotation = ReadQuat(j["rotation"], JoinPath(path, "rotation"), "\"rotation\"", _p);
+        if (j.contains("scale")) {
+            const Json& s = j["scale"];
+            if (s.is_number()) d.scale = Vec3::One() * s.get<float>();
+            else d.scale = ReadVec3(s, JoinPath(path, "scale"), "\"scale\" (a number or [x, y, z])", _p);
+        }
+        if (j.contains("components")) {
+            const Json& cs = j["components"];
+            const std::string cp = JoinPath(path, "components");
+            if (!cs.is_array()) {
+                _p.Add(cp, "expected a list of components, got " + Describe(cs));
+            } else {
+                for (size_t i = 0; i < cs.size(); ++i)
+                    if (auto c = Component(cs[i], JoinPath(cp, i))) d.components.push_back(std::move(*c));
+            }
+        }
+        if (j.contains("children")) List(j["children"], JoinPath(path, "children"), d.children);
+        return d;
+    }
+
+    std::optional<ComponentDesc> Component(const Json& j, const std::string& path) {
+        if (!j.is_object()) {
+            _p.Add(path, "expected a component {\"type\": ..., \"fields\": {...}}, got " + Describe(j));
+            return std::nullopt;
+        }
+        CheckKeys(j, path, {"type", "enabled", "fields"});
+        ComponentDesc c;
+        c.path = path;
+        if (!j.contains("type") || !j["type"].is_string()) {
+            _p.Add(path, "a component needs a \"type\" (its class name)");
+            return std::nullopt;
+        }
+        c.type = j["type"].get<std::string>();
+        c.engine = FindEngineType(c.type);
+        if (!c.engine) c.cls = Registry::Instance().Find(c.type);
+        if (!c.engine && !c.cls) {
+            _p.Add(JoinPath(path, "type"), "unknown class \"" + c.type + "\"");
+            return std::nullopt;
+        }
+        if (j.contains("enabled")) {
+            if (j["enabled"].is_boolean()) c.enabled = j["enabled"].get<bool>();
+            else _p.Add(JoinPath(path, "enabled"), "expected true or false, got " + Describe(j["enabled"]));
+        }
+        if (!j.contains("fields")) return c;
+        const Json& fs = j["fields"];
+        const std::string fp = JoinPath(path, "fields");
+        if (!fs.is_object()) {
+            _p.Add(fp, "expected {\"FieldName\": value, ...}, got " + Describe(fs));
+            return c;
+        }
+        // Fields are applied in declaration order whatever order the file uses,
+        // so that a later field may rely on an earlier one (a slider's value on its range).
+        std::vector<std::pair<size_t, Assignment>> ordered;
+        for (auto it = fs.begin(); it != fs.end(); ++it) {
+            const std::string kp = JoinPath(fp, it.key());
+            if (c.engine) {
+                const EngineField* f = c.engine->Find(it.key());
+                if (!f) {
+                    _p.Add(kp, "unknown field \"" + it.key() + "\" of class \"" + c.type + "\"");
+                    continue;
+                }
+                if (auto v = ReadEngineValue(*f, it.value(), kp, _data.materials, _p))
+                    ordered.emplace_back(f - c.engine->fields.data(), Assignment{nullptr, f, std::move(*v), kp});
+            } else {
+                const FieldInfo* f = c.cls->Find(it.key());
+                if (!f) {
+                    _p.Add(kp, "unknown field \"" + it.key() + "\" of class \"" + c.type + "\"");
+                    continue;
+                }
+                if (auto v = ReadFieldValue(*f, it.value(), kp, _p))
+                    ordered.emplace_back(f - c.cls->fields.data(), Assignment{f, nullptr, std::move(*v), kp});
+            }
+        }
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& [index, a] : ordered) c.fields.push_back(std::move(a));
+        return c;
+    }
+
+    // Template names, unknown templates, cycles; and an order in which every
+    // template comes after those it places.
+    void TemplateGraph() {
+        std::map<std::string, size_t> index;
+        for (size_t i = 0; i < _data.templates.size(); ++i) {
+            const ObjectDesc& t = _data.templates[i];
+            if (t.IsPlacement() && !t.name) {
+                _p.Add(t.path, "a template that places template \"" + t.templateName +
+                                   "\" needs a \"name\" of its own");
+                _structureSound = false;
+                continue;
+            }
+            if (!t.name) continue;  // already reported
+            if (!index.emplace(*t.name, i).second) {
+                _p.Add(JoinPath(t.path, "name"), "template \"" + *t.name + "\" is defined twice");
+                _structureSound = false;
+            }
+        }
+        // Unknown templates anywhere.
+        std::function<void(const ObjectDesc&)> checkKnown = [&](const ObjectDesc& d) {
+            if (d.IsPlacement() && !index.count(d.templateName)) {
+                _p.Add(JoinPath(d.path, "template"), "unknown template \"" + d.templateName + "\"");
+                _structureSound = false;
+            }
+            for (const ObjectDesc& c : d.children) checkKnown(c);
+        };
+        for (const ObjectDesc& t : _data.templates) checkKnown(t);
+        for (const ObjectDesc& o : _data.objects) checkKnown(o);
+
+        // Depth-first over "places" edges; grey nodes on the stack reveal a cycle.
+        std::vector<int> state(_data.templates.size(), 0);  // 0 new, 1 on stack, 2 done
+        std::vector<std::string> stack;
+        std::function<void(size_t)> visit = [&](size_t i) {
+            state[i] = 1;
+            stack.push_back(SceneData::TemplateName(_data.templates[i]));
+            std::function<void(const ObjectDesc&)> edges = [&](const ObjectDesc& d) {
+                if (d.IsPlacement()) {
+                    auto it = index.find(d.templateName);
+                    if (it != index.end()) {
+                        if (state[it->second] == 1) {
+                            std::string cycle;
+                            auto from = std::find(stack.begin(), stack.end(), d.templateName);
+                            for (auto s = from; s != stack.end(); ++s) cycle += *s + " -> ";
+                            _p.Add(JoinPath(d.path, "template"),
+                                   "template \"" + d.templateName + "\" places itself (" + cycle + d.templateName +
+                                       ")");
+                            _structureSound = false;
+                        } else if (state[it->second] == 0) {
+                            visit(it->second);
+                        }
+                    }
+                }
+                for (const ObjectDesc& c : d.children) edges(c);
+            };
+            edges(_data.templates[i]);
+            stack.pop_back();
+            state[i] = 2;
+            _data.templateOrder.push_back(i);
+        };
+        for (size_t i = 0; i < _data.templates.size(); ++i)
+            if (state[i] == 0 && (_data.templates[i].name)) visit(i);
+    }
+
+    SceneData& _data;
+    const Problems& _p;
+    bool _structureSound = true;
+};
+
+size_t LineStart(const std::string& text, size_t offset) {
+    size_t nl = text.rfind('\n', offset == 0 ? 0 : offset - 1);
+    return nl == std::string::npos ? 0 : nl + 1;
+}
+
+}  // namespace
+
+std::shared_ptr<SceneData> ParseSceneJson(const std::string& text, const std::string& fileLabel,
+                                          std::vector<std::string>& errors, bool& structureSound) {
+    auto data = std::make_shared<SceneData>();
+    data->file = fileLabel;
+    Problems p{fileLabel, &errors};
+    structureSound = false;
+
+    Json root;
+    DuplicateKeyWatch watch(p);
+    try {
+        root = Json::parse(
+            text, [&watch](int depth, Json::parse_event_t event, Json& parsed) { return watch(depth, event, parsed); },
+            true, false);
+    } catch (const Json::parse_error& e) {
+        // The library counts bytes; editors count lines and columns.
+        size_t offset = std::min<size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
+        size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + offset, '\n'));
+        size_t col = offset - LineStart(text, offset) + 1;
+        std::string reason = e.what();
+        if (auto at = reason.find(": "); at != std::string::npos && reason.rfind("[json.exception", 0) == 0)
+            reason = reason.substr(at + 2);
+        errors.push_back(fileLabel + ":" + std::to_string(line) + ":" + std::to_string(col) + ": " + reason);
+        return nullptr;
+    }
+
+    Parser parser(*data, p);
+    parser.Document(root);
+    structureSound = parser.StructureSound();
+    return data;
+}
+
+}  // namespace scene_data
+
+const scene_data::ObjectDesc* SceneData::FindTemplate(const std::string& name) const {
+    for (const scene_data::ObjectDesc& t : templates)
+        if (t.name && *t.name == name) return &t;
+    return nullptr;
+}
