@@ -12,7 +12,9 @@ void DeviceLog::AddSink(ILogSink* sink) {
     _sinks.push_back(sink);
 }
 
-void DeviceLog::RemoveSink(ILogSink* sink) { std::erase(_sinks, sink); }
+void DeviceLog::RemoveSink(ILogSink* sink) {
+    std::erase(_sinks, sink);
+}
 
 void StderrLogSink::Write(std::string_view line) {
     std::fprintf(stderr, "[swaystack] %.*s\n", static_cast<int>(line.size()), line.data());

@@ -107,22 +107,22 @@ OpenResult OpenStore(const std::string& path, Store& s, std::map<std::string, in
     bool readOnly = sqlite3_db_readonly(s.db, "main") == 1;
     // The shape is checked before switching to WAL, so that a file that is not
     // ours is moved aside as it was found.
-    bool ok = Healthy(s.db, why) &&
-              (readOnly || Exec(s.db,
-                                "CREATE TABLE IF NOT EXISTS settings ("
-                                "key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)",
-                                why));
+    bool ok =
+        Healthy(s.db, why) && (readOnly || Exec(s.db,
+                                                "CREATE TABLE IF NOT EXISTS settings ("
+                                                "key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)",
+                                                why));
     if (ok) {
-        rc = sqlite3_prepare_v3(s.db, "SELECT key, value FROM settings", -1, SQLITE_PREPARE_PERSISTENT, &s.load,
-                                nullptr);
+        rc = sqlite3_prepare_v3(s.db, "SELECT key, value FROM settings", -1, SQLITE_PREPARE_PERSISTENT,
+                                &s.load, nullptr);
         if (rc == SQLITE_OK && !readOnly)
             rc = sqlite3_prepare_v3(s.db, "INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)", -1,
                                     SQLITE_PREPARE_PERSISTENT, &s.write, nullptr);
         ok = rc == SQLITE_OK || (why = Reason(s.db, rc), false);
     }
     // FULL makes every commit reach the disk before Write returns.
-    ok = ok && (readOnly || (Exec(s.db, "PRAGMA journal_mode=WAL", why) &&
-                             Exec(s.db, "PRAGMA synchronous=FULL", why)));
+    ok = ok && (readOnly ||
+                (Exec(s.db, "PRAGMA journal_mode=WAL", why) && Exec(s.db, "PRAGMA synchronous=FULL", why)));
     ok = ok && LoadAll(s.db, s.load, values, bad, why);
     // A failed store stays open: closing it would let SQLite delete its WAL,
     // which may hold the last saves, before it is moved aside.
@@ -157,7 +157,8 @@ std::string AsideName(const std::string& path) {
     std::string base = path + ".corrupt-" + Timestamp();
     std::string name = base;
     std::error_code ec;
-    for (int n = 1; fs::exists(name, ec) || fs::exists(name + "-wal", ec); ++n) name = base + "-" + std::to_string(n);
+    for (int n = 1; fs::exists(name, ec) || fs::exists(name + "-wal", ec); ++n)
+        name = base + "-" + std::to_string(n);
     return name;
 }
 
@@ -176,7 +177,8 @@ StoredSettings::StoredSettings(const std::string& path, DeviceLog* log) : _path(
     if (_path.empty()) return;
     fs::path parent = fs::path(_path).parent_path();
     if (!parent.empty() && !EnsureDirectory(parent.string())) {
-        Note(_log, "settings: cannot create the directory " + parent.string() + "; settings last only for this run");
+        Note(_log, "settings: cannot create the directory " + parent.string() +
+                       "; settings last only for this run");
         return;
     }
     Open();
@@ -195,11 +197,13 @@ bool StoredSettings::Open() {
         case OpenResult::Ok:
             _db = s.db, _read = s.load, _write = s.write;
             _memory.merge(stored);
-            if (!bad.empty()) Note(_log, "settings: ignoring stored values that are not 32-bit integers: " + bad);
+            if (!bad.empty())
+                Note(_log, "settings: ignoring stored values that are not 32-bit integers: " + bad);
             return true;
         case OpenResult::ReadOnly:
             _memory.merge(stored);
-            Note(_log, "settings: " + _path + " is read-only; using its values, changes last only for this run");
+            Note(_log,
+                 "settings: " + _path + " is read-only; using its values, changes last only for this run");
             return false;
         case OpenResult::Failed:
             break;
@@ -229,7 +233,8 @@ void StoredSettings::MoveAside(const std::string& why) {
         fs::rename(_path, aside, ec);
         if (ec) {
             Close(old);
-            Note(_log, line + " and could not be moved aside (" + ec.message() + "); settings last only for this run");
+            Note(_log, line + " and could not be moved aside (" + ec.message() +
+                           "); settings last only for this run");
             return;
         }
         // Its WAL goes along: left behind, it would be replayed into the new store.
@@ -251,7 +256,8 @@ void StoredSettings::MoveAside(const std::string& why) {
     _db = s.db, _read = s.load, _write = s.write;
     int rc = SQLITE_DONE;
     for (const auto& [key, value] : _memory) Step(_write, key, value, rc);
-    Note(_log, line + (_memory.empty() ? "; starting from the defaults" : "; carrying on with this run's values"));
+    Note(_log,
+         line + (_memory.empty() ? "; starting from the defaults" : "; carrying on with this run's values"));
 }
 
 int StoredSettings::Read(const std::string& key, int defaultValue) const {
@@ -271,7 +277,8 @@ void StoredSettings::Write(const std::string& key, int value) {
         MoveAside(Reason(_db, rc));
         return;
     }
-    Note(_log, "settings: could not save \"" + key + "\" (" + Reason(_db, rc) + "); the value lasts only for this run");
+    Note(_log, "settings: could not save \"" + key + "\" (" + Reason(_db, rc) +
+                   "); the value lasts only for this run");
 }
 
 std::string DefaultDataDirectory() {

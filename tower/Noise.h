@@ -71,10 +71,9 @@ public:
 
     // Twelve cube-edge directions, four repeated so that a 4-bit mask picks one.
     static constexpr std::array<Vec3, 16> gradients3D = {
-        Vec3{1, 1, 0}, Vec3{-1, 1, 0}, Vec3{1, -1, 0}, Vec3{-1, -1, 0},
-        Vec3{1, 0, 1}, Vec3{-1, 0, 1}, Vec3{1, 0, -1}, Vec3{-1, 0, -1},
-        Vec3{0, 1, 1}, Vec3{0, -1, 1}, Vec3{0, 1, -1}, Vec3{0, -1, -1},
-        Vec3{1, 1, 0}, Vec3{-1, 1, 0}, Vec3{0, -1, 1}, Vec3{0, -1, -1},
+        Vec3{1, 1, 0},  Vec3{-1, 1, 0},  Vec3{1, -1, 0}, Vec3{-1, -1, 0}, Vec3{1, 0, 1},  Vec3{-1, 0, 1},
+        Vec3{1, 0, -1}, Vec3{-1, 0, -1}, Vec3{0, 1, 1},  Vec3{0, -1, 1},  Vec3{0, 1, -1}, Vec3{0, -1, -1},
+        Vec3{1, 1, 0},  Vec3{-1, 1, 0},  Vec3{0, -1, 1}, Vec3{0, -1, -1},
     };
 
     // Value noise in 0..1: the corner hashes blended and scaled by 1 / hashMask.

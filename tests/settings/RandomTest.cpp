@@ -9,7 +9,8 @@
 // The published first outputs of PCG32 for seed 42 on stream 54.
 TEST(Random, MatchesTheReferenceGenerator) {
     Random r(42);
-    const uint32_t expected[] = {0xa15c02b7u, 0x7b47f409u, 0xba1d3330u, 0x83d2f293u, 0xbfa4784bu, 0xcbed606eu};
+    const uint32_t expected[] = {0xa15c02b7u, 0x7b47f409u, 0xba1d3330u,
+                                 0x83d2f293u, 0xbfa4784bu, 0xcbed606eu};
     for (uint32_t e : expected) EXPECT_EQ(r.Next(), e);
 }
 

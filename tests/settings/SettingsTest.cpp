@@ -42,7 +42,8 @@ protected:
         std::vector<fs::path> found;
         for (const auto& e : fs::directory_iterator(dir)) {
             std::string name = e.path().filename().string();
-            if (name.starts_with("settings.db.corrupt-") && !name.ends_with("-wal")) found.push_back(e.path());
+            if (name.starts_with("settings.db.corrupt-") && !name.ends_with("-wal"))
+                found.push_back(e.path());
         }
         return found;
     }
@@ -58,7 +59,8 @@ protected:
         std::optional<std::string> out;
         if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
             sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW)
                 out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
             sqlite3_finalize(st);
         }
@@ -157,7 +159,8 @@ TEST_F(SettingsTest, TwoCorruptionsInOneSecondKeepBothCopies) {
 TEST_F(SettingsTest, NonIntegerRowIsSkippedAndTheRestKept) {
     RawExec(path,
             "CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
-            "INSERT INTO settings VALUES ('CoinsSaved', 'lots'), ('BestScore', 9999999999), ('CurrentLevel', 7);");
+            "INSERT INTO settings VALUES ('CoinsSaved', 'lots'), ('BestScore', 9999999999), ('CurrentLevel', "
+            "7);");
     StoredSettings s(path, &log);
     EXPECT_EQ(s.Read("CurrentLevel", 1), 7);
     EXPECT_EQ(s.Read("CoinsSaved", 0), 0);
@@ -226,8 +229,10 @@ public:
         if (const char* v = std::getenv(name)) _old = v;
     }
     ~EnvGuard() {
-        if (_old) setenv(_name, _old->c_str(), 1);
-        else unsetenv(_name);
+        if (_old)
+            setenv(_name, _old->c_str(), 1);
+        else
+            unsetenv(_name);
     }
 
 private:

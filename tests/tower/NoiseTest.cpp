@@ -15,10 +15,14 @@ using CorvaneInterpolaters::Interpolate;
 
 namespace {
 
-float HashValue(int i) { return static_cast<float>(Noise::hash[i]) / 255.0f; }
+float HashValue(int i) {
+    return static_cast<float>(Noise::hash[i]) / 255.0f;
+}
 
 // The quintic fade, written out independently of the library.
-double Fade(double t) { return 6 * std::pow(t, 5) - 15 * std::pow(t, 4) + 10 * std::pow(t, 3); }
+double Fade(double t) {
+    return 6 * std::pow(t, 5) - 15 * std::pow(t, 4) + 10 * std::pow(t, 3);
+}
 
 }  // namespace
 
@@ -112,8 +116,14 @@ TEST(Noise, ContinuousAcrossCellBorders) {
     const std::vector<Case> cases = {
         {"Value1D", [](Vec3 p) { return Noise::Value1D(p.x, 1); }},
         {"Perlin1D", [](Vec3 p) { return Noise::Perlin1D(p.x, 1); }},
-        {"Value2D", [](Vec3 p) { return Noise::Value2D({p.x, p.y}, 1); }},
-        {"Perlin2D", [](Vec3 p) { return Noise::Perlin2D({p.x, p.y}, 1); }},
+        {"Value2D",
+         [](Vec3 p) {
+             return Noise::Value2D({p.x, p.y}, 1);
+         }},
+        {"Perlin2D",
+         [](Vec3 p) {
+             return Noise::Perlin2D({p.x, p.y}, 1);
+         }},
         {"Value3D", [](Vec3 p) { return Noise::Value3D(p, 1); }},
         {"Perlin3D", [](Vec3 p) { return Noise::Perlin3D(p, 1); }},
     };
@@ -165,7 +175,9 @@ TEST(Noise, HugeOrNonFiniteCoordinatesAreSafe) {
 
 namespace {
 // A method whose sample is its frequency, to read the octave weights off Sum.
-float FrequencyItself(Vec3, float frequency) { return frequency; }
+float FrequencyItself(Vec3, float frequency) {
+    return frequency;
+}
 }  // namespace
 
 TEST(NoiseSum, OneOctaveOrFewerIsOneSample) {
