@@ -1,0 +1,266 @@
+#include "render/FrameBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Engine.h"
+#include "platform/Render.h"
+#include "platform/SceneObject.h"
+#include "platform/Ui.h"
+#include "render/Font.h"
+
+namespace {
+
+// The sun: high, behind and to the left of a camera that looks down the track,
+// so the faces the player sees are lit and shadows fall ahead on the road.
+const Vec3 kTowardSun = Normalize(Vec3{-0.42f, 0.84f, -0.36f});
+
+Pose Compose(const Pose& parent, const SceneObject& o) {
+    return Pose{parent.TransformPoint(o.LocalPosition()), Normalize(parent.rotation * o.LocalRotation()),
+                Scale(parent.scale, o.LocalScale())};
+}
+
+InstanceData MakeInstance(Vec3 p, Quat q, Vec3 s, Color c, float edge) {
+    InstanceData d;
+    d.position[0] = p.x;
+    d.position[1] = p.y;
+    d.position[2] = p.z;
+    d.rotation[0] = q.x;
+    d.rotation[1] = q.y;
+    d.rotation[2] = q.z;
+    d.rotation[3] = q.w;
+    d.scale[0] = s.x;
+    d.scale[1] = s.y;
+    d.scale[2] = s.z;
+    d.color[0] = c.r;
+    d.color[1] = c.g;
+    d.color[2] = c.b;
+    d.color[3] = c.a;
+    d.edge = edge;
+    return d;
+}
+
+bool Finite(const Pose& p) { return IsFinite(p.position) && IsFinite(p.rotation) && IsFinite(p.scale); }
+
+bool HasUi(const SceneObject& o) {
+    for (const auto& c : o.Components()) {
+        const Component* k = c.get();
+        if (dynamic_cast<const TextLabel*>(k) || dynamic_cast<const Image*>(k) || dynamic_cast<const Sprite*>(k) ||
+            dynamic_cast<const Slider*>(k))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+size_t FrameData::InstanceCount() const {
+    size_t n = 0;
+    for (const auto& b : batches) n += b.Count();
+    return n;
+}
+
+void FrameData::Clear() {
+    for (auto& b : batches) b.Clear();
+    worldUi.Clear();
+    screenUi.Clear();
+    overlayUi.Clear();
+    debugLines = nullptr;
+    figures = 0;
+    camera.valid = false;
+}
+
+Color FrameBuilder::FigurePalette(FigureColor c) {
+    switch (c) {
+        case FigureColor::Skin: return {1.0f, 0.78f, 0.62f, 1};
+        case FigureColor::Shirt: return {0.2f, 0.52f, 0.98f, 1};
+        case FigureColor::Pants: return {0.17f, 0.2f, 0.36f, 1};
+        case FigureColor::Shoes: return {0.97f, 0.97f, 0.97f, 1};
+        case FigureColor::Hair: return {0.3f, 0.18f, 0.1f, 1};
+        case FigureColor::Eyes: return {0.08f, 0.08f, 0.1f, 1};
+    }
+    return Color::White();
+}
+
+void FrameBuilder::Build(const Engine& engine, int width, int height, float dt, FrameData& out) {
+    out.Clear();
+    out.width = width;
+    out.height = height;
+    _dt = dt;
+    ++_frame;
+    SetupCamera(engine, out);
+    SetupLight(out);
+    _cameraPosition = out.camera.position;
+    _screenItems.clear();
+    _worldItems.clear();
+
+    const Pose root{};
+    for (const SceneObject* o : engine.scene.Roots())
+        if (o && !o->IsDestroyed()) Visit(*o, root, nullptr, -1.0f, out);
+
+    // Canvases draw by sort order, then in scene order; world elements far to near.
+    std::stable_sort(_screenItems.begin(), _screenItems.end(),
+                     [](const UiItem& a, const UiItem& b) { return a.sortOrder < b.sortOrder; });
+    std::stable_sort(_worldItems.begin(), _worldItems.end(),
+                     [](const UiItem& a, const UiItem& b) { return a.distance > b.distance; });
+    for (const UiItem& item : _screenItems) EmitUi(item, out.screenUi, true);
+    for (const UiItem& item : _worldItems) EmitUi(item, out.worldUi, false);
+
+    // Sort the see-through instances far to near within each primitive.
+    const Vec3 eye = out.camera.position;
+    for (auto& batch : out.batches) {
+        std::sort(batch.transparent.begin(), batch.transparent.end(), [&](const InstanceData& a, const InstanceData& b) {
+            Vec3 pa{a.position[0], a.position[1], a.position[2]}, pb{b.position[0], b.position[1], b.position[2]};
+            return Distance(pa, eye) > Distance(pb, eye);
+        });
+    }
+
+    out.debugLines = engine.debug.enabled ? &engine.debug.Lines() : nullptr;
+
+    // Forget figures whose objects are gone (or have not been drawn for a while).
+    if (_frame % 120 == 0) {
+        for (auto it = _figures.begin(); it != _figures.end();) {
+            if (it->second.alive.expired() || _frame - it->second.seen > 600) it = _figures.erase(it);
+            else ++it;
+        }
+    }
+}
+
+void FrameBuilder::Visit(const SceneObject& o, const Pose& parentPose, const Canvas* canvas, float groupDistance,
+                         FrameData& out) {
+    if (!o.ActiveSelf() || o.IsDestroyed() || o.IsTemplate()) return;
+    const Pose pose = Compose(parentPose, o);
+    if (!Finite(pose)) return;  // a broken placement is not drawn rather than smeared across the screen
+    if (const Canvas* c = o.Get<Canvas>(); c && c->Enabled()) canvas = c;
+
+    const Animator* animator = o.Get<Animator>();
+    if (animator && animator->Enabled()) AddFigure(o, pose, out);
+    else AddMesh(o, pose, out);
+
+    if (!canvas && groupDistance < 0 && HasUi(o)) groupDistance = Distance(pose.position, _cameraPosition);
+    CollectUi(o, pose, canvas, groupDistance);
+
+    for (const SceneObject* child : o.Children())
+        if (child) Visit(*child, pose, canvas, groupDistance, out);
+}
+
+void FrameBuilder::AddMesh(const SceneObject& o, const Pose& pose, FrameData& out) {
+    const MeshRenderer* r = o.Get<MeshRenderer>();
+    if (!r || !r->Enabled()) return;
+    const Material* m = r->GetMaterial();
+    Color c = m ? m->color : Color::White();
+    if (c.a <= 0.004f) return;
+    const float edge = r->mesh == MeshPrimitive::Box ? 1.0f : 0.0f;
+    InstanceData d = MakeInstance(pose.position, pose.rotation, pose.scale, c, edge);
+    PrimitiveBatch& b = out.batches[static_cast<size_t>(r->mesh)];
+    if (c.a < 0.999f) b.transparent.push_back(d);
+    else if (r->castShadow) b.casters.push_back(d);
+    else b.others.push_back(d);
+}
+
+void FrameBuilder::AddFigure(const SceneObject& o, const Pose& pose, FrameData& out) {
+    const Animator* a = o.Get<Animator>();
+    FigureEntry& entry = _figures[a];
+    if (entry.alive.expired()) {
+        entry = FigureEntry{};
+        entry.alive = a->Liveness();
+    }
+    entry.seen = _frame;
+    entry.animation.Update(a->GetInteger("CharAnimStat"), a->GetFloat("RunFactor"), _dt);
+    BuildFigure(entry.animation.CurrentPose(), _parts);
+
+    Color shirt = FigurePalette(FigureColor::Shirt);
+    if (const MeshRenderer* r = o.Get<MeshRenderer>(); r && r->Enabled() && r->GetMaterial())
+        shirt = r->GetMaterial()->color;
+    shirt.a = 1;
+    for (const FigurePart& p : _parts) {
+        Vec3 position = pose.TransformPoint(p.position);
+        Quat rotation = Normalize(pose.rotation * p.rotation);
+        Vec3 scale = Scale(pose.scale, p.scale);
+        Color c = p.color == FigureColor::Shirt ? shirt : FigurePalette(p.color);
+        out.batches[static_cast<size_t>(p.mesh)].casters.push_back(
+            MakeInstance(position, rotation, scale, c, p.mesh == MeshPrimitive::Box ? 0.4f : 0.0f));
+    }
+    ++out.figures;
+}
+
+void FrameBuilder::CollectUi(const SceneObject& o, const Pose& pose, const Canvas* canvas, float groupDistance) {
+    for (const auto& c : o.Components()) {
+        const Component* k = c.get();
+        if (!k->Enabled()) continue;
+        if (!dynamic_cast<const TextLabel*>(k) && !dynamic_cast<const Image*>(k) && !dynamic_cast<const Sprite*>(k) &&
+            !dynamic_cast<const Slider*>(k))
+            continue;
+        UiItem item{k, UiPlacement{pose, canvas != nullptr}, canvas ? canvas->sortOrder : 0, 0, groupDistance};
+        auto& list = canvas ? _screenItems : _worldItems;
+        item.sequence = static_cast<int>(list.size());
+        list.push_back(item);
+    }
+}
+
+void FrameBuilder::EmitUi(const UiItem& item, UiList& list, bool screen) const {
+    const Component* k = item.element;
+    if (const auto* image = dynamic_cast<const Image*>(k)) {
+        AddRect(list, item.placement, image->size, image->cornerRadius, image->color);
+    } else if (const auto* sprite = dynamic_cast<const Sprite*>(k)) {
+        AddSprite(list, item.placement, sprite->size, SpriteShapeMode(sprite->shape), sprite->color);
+    } else if (const auto* slider = dynamic_cast<const Slider*>(k)) {
+        AddSlider(list, item.placement, *slider);
+    } else if (const auto* label = dynamic_cast<const TextLabel*>(k)) {
+        if (_font)
+            AddText(list, *_font, item.placement, label->text, label->fontSize, label->align, label->color,
+                    label->outline, screen);
+    }
+}
+
+void FrameBuilder::SetupCamera(const Engine& engine, FrameData& out) const {
+    FrameCamera& cam = out.camera;
+    const Camera* c = engine.MainCamera();
+    const float aspect = out.height > 0 ? static_cast<float>(out.width) / static_cast<float>(out.height) : 1.0f;
+    if (c) {
+        Pose p = c->Object().WorldPose();
+        cam.valid = Finite(p);
+        cam.position = p.position;
+        cam.rotation = Normalize(p.rotation);
+        cam.fieldOfView = Clamp(c->fieldOfView, 1.0f, 179.0f);
+        cam.nearClip = std::max(0.01f, c->nearClip);
+        cam.farClip = std::max(cam.nearClip + 0.1f, c->farClip);
+        cam.background = c->background;
+    } else {
+        // No camera: a neutral view, so that a scene without one still shows its UI over the sky.
+        cam.valid = false;
+        cam.position = {0, 5, -10};
+        cam.rotation = FromEuler({20, 0, 0});
+    }
+    cam.forward = cam.rotation * Vec3::Forward();
+    cam.view = ViewMatrix(cam.position, cam.rotation);
+    cam.projection = Perspective(cam.fieldOfView, aspect, cam.nearClip, cam.farClip);
+    cam.viewProj = cam.projection * cam.view;
+}
+
+void FrameBuilder::SetupLight(FrameData& out) const {
+    const FrameCamera& cam = out.camera;
+    // The point of interest: where the camera looks at the ground, a little
+    // further down the track, so shadows cover what fills most of the screen.
+    Vec3 focus = cam.position + cam.forward * 25.0f;
+    if (cam.forward.y < -0.05f) {
+        float t = std::min(-cam.position.y / cam.forward.y, 60.0f);
+        if (t > 0) focus = cam.position + cam.forward * t;
+    }
+    Vec3 flatForward = Normalize(Vec3{cam.forward.x, 0, cam.forward.z});
+    focus += flatForward * (kShadowRadius * 0.45f);
+    focus.y = 0;
+
+    out.light.towardLight = kTowardSun;
+    const Quat lightRotation = LookRotation(-kTowardSun, Vec3::Forward());
+    Mat4 view = ViewMatrix(Vec3{}, lightRotation);
+    // Snap the centre to whole texels so shadow edges do not crawl as the camera moves.
+    float centre[4];
+    view.TransformPoint(focus, centre);
+    const float texel = 2.0f * kShadowRadius / static_cast<float>(kShadowMapSize);
+    float cx = std::floor(centre[0] / texel) * texel, cy = std::floor(centre[1] / texel) * texel;
+    float cz = centre[2];
+    Mat4 proj = Ortho(cx - kShadowRadius, cx + kShadowRadius, cy - kShadowRadius, cy + kShadowRadius, -cz - 250.0f,
+                      -cz + 250.0f);
+    out.light.viewProj = proj * view;
+}

@@ -1,0 +1,456 @@
+#include "render/GlRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "render/Font.h"
+#include "render/Gl.h"
+#include "render/Shaders.h"
+
+namespace {
+
+constexpr float kFogStart = 45.0f;
+constexpr float kFogReach = 190.0f;
+
+struct SkyColors {
+    Vec3 zenith, horizon, ground;
+};
+
+Vec3 Rgb(Color c) { return {c.r, c.g, c.b}; }
+Vec3 Mix(Vec3 a, Vec3 b, float s) { return a + (b - a) * s; }
+
+// The sky follows the camera's background colour: deeper overhead, hazy and
+// light at the horizon, where the fog takes the same colour.
+SkyColors SkyFor(Color background) {
+    Vec3 base = Rgb(background);
+    SkyColors s;
+    s.zenith = Mix(base, Vec3{0.16f, 0.42f, 0.86f}, 0.35f);
+    s.horizon = Mix(base, Vec3{1, 1, 1}, 0.55f);
+    s.ground = Mix(s.horizon, Vec3{0.75f, 0.78f, 0.82f}, 0.5f);
+    return s;
+}
+
+GLint Loc(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
+
+void SetVec3(GLuint program, const char* name, Vec3 v) { glUniform3f(Loc(program, name), v.x, v.y, v.z); }
+
+std::string Join(const char* a, const char* b) { return std::string(a) + b; }
+
+}  // namespace
+
+GlRenderer::~GlRenderer() { Release(); }
+
+void GlRenderer::Release() {
+    for (GLuint p : {_lit, _depth, _sky, _ui, _line})
+        if (p) glDeleteProgram(p);
+    _lit = _depth = _sky = _ui = _line = 0;
+    for (Mesh& m : _meshes) {
+        if (m.vao) glDeleteVertexArrays(1, &m.vao);
+        GLuint buffers[3] = {m.vertices, m.indices, m.instances};
+        glDeleteBuffers(3, buffers);
+        m = Mesh{};
+    }
+    if (_shadowFbo) glDeleteFramebuffers(1, &_shadowFbo);
+    if (_shadowTexture) glDeleteTextures(1, &_shadowTexture);
+    if (_msFbo) glDeleteFramebuffers(1, &_msFbo);
+    if (_resolveFbo) glDeleteFramebuffers(1, &_resolveFbo);
+    GLuint rbs[3] = {_msColor, _msDepth, _resolveColor};
+    glDeleteRenderbuffers(3, rbs);
+    GLuint vaos[3] = {_uiVao, _lineVao, _emptyVao};
+    glDeleteVertexArrays(3, vaos);
+    GLuint bufs[3] = {_uiVertices, _uiIndices, _lineVertices};
+    glDeleteBuffers(3, bufs);
+    if (_atlas) glDeleteTextures(1, &_atlas);
+    _shadowFbo = _shadowTexture = _msFbo = _msColor = _msDepth = _resolveFbo = _resolveColor = 0;
+    _uiVao = _lineVao = _emptyVao = _uiVertices = _uiIndices = _lineVertices = _atlas = 0;
+}
+
+bool GlRenderer::Init(const Font& font, std::string& error) {
+    const std::string litVs = Join(shaders::kInstanceVertexCommon, shaders::kLitVertexMain);
+    const std::string depthVs = Join(shaders::kInstanceVertexCommon, shaders::kDepthVertexMain);
+    _lit = gl::BuildProgram("lit", litVs.c_str(), shaders::kLitFragment, error);
+    if (_lit) _depth = gl::BuildProgram("shadow", depthVs.c_str(), shaders::kDepthFragment, error);
+    if (_depth) _sky = gl::BuildProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment, error);
+    if (_sky) _ui = gl::BuildProgram("ui", shaders::kUiVertex, shaders::kUiFragment, error);
+    if (_ui) _line = gl::BuildProgram("lines", shaders::kLineVertex, shaders::kLineFragment, error);
+    if (!_line) return false;
+
+    CreateMeshes();
+
+    // Shadow map: a depth texture compared in the shader (hardware 2x2 filtering per tap).
+    glGenTextures(1, &_shadowTexture);
+    glBindTexture(GL_TEXTURE_2D, _shadowTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &_shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, _shadowTexture, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        error = "the shadow map framebuffer is incomplete";
+        return false;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    // The font atlas.
+    glGenTextures(1, &_atlas);
+    glBindTexture(GL_TEXTURE_2D, _atlas);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.AtlasWidth(), font.AtlasHeight(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                 font.Atlas().data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+    // UI quads.
+    glGenVertexArrays(1, &_uiVao);
+    glGenBuffers(1, &_uiVertices);
+    glGenBuffers(1, &_uiIndices);
+    glBindVertexArray(_uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, _uiVertices);
+    const GLsizei stride = sizeof(UiVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(UiVertex, color)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(UiVertex, outline)));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, mode)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _uiIndices);
+    _uiIndexQuads = 0;  // filled by the first DrawUi
+    glBindVertexArray(0);
+
+    glGenVertexArrays(1, &_lineVao);
+    glGenBuffers(1, &_lineVertices);
+    glBindVertexArray(_lineVao);
+    glBindBuffer(GL_ARRAY_BUFFER, _lineVertices);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 7 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+    glBindVertexArray(0);
+    glGenVertexArrays(1, &_emptyVao);
+
+    glGetIntegerv(GL_MAX_SAMPLES, &_samples);
+    _samples = std::min(_samples, 4);
+    return true;
+}
+
+void GlRenderer::CreateMeshes() {
+    for (int i = 0; i < kMeshPrimitiveCount; ++i) {
+        MeshData data = BuildPrimitiveMesh(static_cast<MeshPrimitive>(i));
+        Mesh& m = _meshes[static_cast<size_t>(i)];
+        m.indexCount = static_cast<GLsizei>(data.indices.size());
+        m.closed = data.closed;
+        glGenVertexArrays(1, &m.vao);
+        glGenBuffers(1, &m.vertices);
+        glGenBuffers(1, &m.indices);
+        glGenBuffers(1, &m.instances);
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vertices);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                     data.vertices.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indices);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
+                     data.indices.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, m.instances);
+        for (GLuint a = 2; a <= 6; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+        PointInstances(m, 0);
+        glBindVertexArray(0);
+    }
+}
+
+// Points the instance attributes of a mesh's VAO at instance `first` of its
+// buffer: ES 3.0 has no base instance, so a sub-range is drawn this way.
+void GlRenderer::PointInstances(Mesh& m, size_t first) {
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.instances);
+    const GLsizei stride = sizeof(InstanceData);
+    const size_t base = first * sizeof(InstanceData);
+    auto at = [&](size_t offset) { return reinterpret_cast<void*>(base + offset); };
+    glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(InstanceData, position)));
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(InstanceData, rotation)));
+    glVertexAttribPointer(4, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(InstanceData, scale)));
+    glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(InstanceData, color)));
+    glVertexAttribPointer(6, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(InstanceData, edge)));
+}
+
+void GlRenderer::EnsureTargets(int width, int height) {
+    if (width == _targetWidth && height == _targetHeight && _msFbo) return;
+    _targetWidth = width;
+    _targetHeight = height;
+    if (!_msFbo) {
+        glGenFramebuffers(1, &_msFbo);
+        glGenRenderbuffers(1, &_msColor);
+        glGenRenderbuffers(1, &_msDepth);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, _msColor);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, _samples, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, _msDepth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, _samples, GL_DEPTH_COMPONENT24, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, _msFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _msColor);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _msDepth);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GlRenderer::UploadInstances(const FrameData& frame) {
+    for (int i = 0; i < kMeshPrimitiveCount; ++i) {
+        const PrimitiveBatch& b = frame.batches[static_cast<size_t>(i)];
+        _staging.clear();
+        _staging.insert(_staging.end(), b.casters.begin(), b.casters.end());
+        _staging.insert(_staging.end(), b.others.begin(), b.others.end());
+        _staging.insert(_staging.end(), b.transparent.begin(), b.transparent.end());
+        _casterCount[static_cast<size_t>(i)] = b.casters.size();
+        _opaqueCount[static_cast<size_t>(i)] = b.casters.size() + b.others.size();
+        _transparentCount[static_cast<size_t>(i)] = b.transparent.size();
+        Mesh& m = _meshes[static_cast<size_t>(i)];
+        gl::StreamBuffer(GL_ARRAY_BUFFER, m.instances, m.instanceCapacity, _staging.data(),
+                         static_cast<GLsizeiptr>(_staging.size() * sizeof(InstanceData)));
+        PointInstances(m, 0);
+        _stats.instances += static_cast<int>(_staging.size());
+    }
+    glBindVertexArray(0);
+}
+
+void GlRenderer::Draw(const FrameData& frame) {
+    gl::Stats().Reset();
+    _stats = RenderStats{};
+    if (frame.width <= 0 || frame.height <= 0) return;
+    EnsureTargets(frame.width, frame.height);
+    UploadInstances(frame);
+
+    glFrontFace(GL_CW);  // the view mirrors the world's winding (see RenderMath.h)
+    DrawShadows(frame);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, _msFbo);
+    glViewport(0, 0, frame.width, frame.height);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    DrawSky(frame);
+    if (frame.camera.valid) {
+        DrawLit(frame, false);
+        DrawLit(frame, true);
+        DrawUi(frame.worldUi, frame.camera.viewProj, frame, true);
+        DrawLines(frame);
+    }
+    const Mat4 pixels = Ortho(0, static_cast<float>(frame.width), 0, static_cast<float>(frame.height), -1, 1);
+    DrawUi(frame.screenUi, pixels, frame, false);
+    DrawUi(frame.overlayUi, pixels, frame, false);
+
+    // Resolve the multisampled image into the window.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, _msFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, frame.width, frame.height, 0, 0, frame.width, frame.height, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    _stats.drawCalls = gl::Stats().drawCalls;
+    _stats.uiQuads = frame.screenUi.QuadCount() + frame.worldUi.QuadCount() + frame.overlayUi.QuadCount();
+}
+
+void GlRenderer::DrawShadows(const FrameData& frame) {
+    glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
+    glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    if (!frame.camera.valid) return;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);  // thin planes cast shadows from either side
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    glUseProgram(_depth);
+    glUniformMatrix4fv(Loc(_depth, "uLightViewProj"), 1, GL_FALSE, frame.light.viewProj.m);
+    for (int i = 0; i < kMeshPrimitiveCount; ++i) {
+        Mesh& m = _meshes[static_cast<size_t>(i)];
+        glBindVertexArray(m.vao);
+        gl::DrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT,
+                                  static_cast<GLsizei>(_casterCount[static_cast<size_t>(i)]));
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindVertexArray(0);
+}
+
+void GlRenderer::DrawSky(const FrameData& frame) {
+    const FrameCamera& cam = frame.camera;
+    const SkyColors sky = SkyFor(cam.background);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(_sky);
+    SetVec3(_sky, "uRight", cam.rotation * Vec3::Right());
+    SetVec3(_sky, "uUp", cam.rotation * Vec3::Up());
+    SetVec3(_sky, "uForward", cam.forward);
+    const float tanY = std::tan(cam.fieldOfView * 0.5f * kDeg2Rad);
+    const float aspect = static_cast<float>(frame.width) / static_cast<float>(frame.height);
+    glUniform2f(Loc(_sky, "uTan"), tanY * aspect, tanY);
+    SetVec3(_sky, "uZenith", sky.zenith);
+    SetVec3(_sky, "uHorizon", sky.horizon);
+    SetVec3(_sky, "uGround", sky.ground);
+    glBindVertexArray(_emptyVao);
+    gl::DrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+}
+
+void GlRenderer::SetLitUniforms(const FrameData& frame) {
+    const SkyColors sky = SkyFor(frame.camera.background);
+    glUseProgram(_lit);
+    glUniformMatrix4fv(Loc(_lit, "uViewProj"), 1, GL_FALSE, frame.camera.viewProj.m);
+    glUniformMatrix4fv(Loc(_lit, "uLightViewProj"), 1, GL_FALSE, frame.light.viewProj.m);
+    SetVec3(_lit, "uTowardLight", frame.light.towardLight);
+    SetVec3(_lit, "uCameraPosition", frame.camera.position);
+    SetVec3(_lit, "uSunColor", {0.74f, 0.7f, 0.62f});
+    SetVec3(_lit, "uSkyAmbient", Mix(sky.zenith, Vec3{1, 1, 1}, 0.45f) * 0.5f);
+    SetVec3(_lit, "uGroundAmbient", Vec3{0.36f, 0.33f, 0.32f});
+    SetVec3(_lit, "uFogColor", sky.horizon);
+    glUniform2f(Loc(_lit, "uFog"), kFogStart, 1.0f / kFogReach);
+    glUniform1f(Loc(_lit, "uShadowTexel"), 1.0f / static_cast<float>(kShadowMapSize));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, _shadowTexture);
+    glUniform1i(Loc(_lit, "uShadowMap"), 0);
+}
+
+void GlRenderer::DrawLit(const FrameData& frame, bool transparent) {
+    size_t total = 0;
+    for (int i = 0; i < kMeshPrimitiveCount; ++i)
+        total += transparent ? _transparentCount[static_cast<size_t>(i)] : _opaqueCount[static_cast<size_t>(i)];
+    if (total == 0) return;
+    SetLitUniforms(frame);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    if (transparent) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+    } else {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+    }
+    for (int i = 0; i < kMeshPrimitiveCount; ++i) {
+        Mesh& m = _meshes[static_cast<size_t>(i)];
+        const size_t count =
+            transparent ? _transparentCount[static_cast<size_t>(i)] : _opaqueCount[static_cast<size_t>(i)];
+        if (count == 0) continue;
+        if (m.closed) glEnable(GL_CULL_FACE);
+        else glDisable(GL_CULL_FACE);
+        if (transparent) PointInstances(m, _opaqueCount[static_cast<size_t>(i)]);
+        glBindVertexArray(m.vao);
+        gl::DrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, static_cast<GLsizei>(count));
+    }
+    glBindVertexArray(0);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::DrawUi(const UiList& list, const Mat4& viewProj, const FrameData& frame, bool world) {
+    const int quads = list.QuadCount();
+    if (quads == 0) return;
+    gl::StreamBuffer(GL_ARRAY_BUFFER, _uiVertices, _uiCapacity, list.vertices.data(),
+                     static_cast<GLsizeiptr>(list.vertices.size() * sizeof(UiVertex)));
+    glBindVertexArray(_uiVao);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _uiIndices);
+    if (quads > _uiIndexQuads) {
+        // A frame with more quads than ever before: grow the shared index pattern.
+        _uiIndexQuads = std::max(quads * 2, 4096);
+        std::vector<uint32_t> idx(static_cast<size_t>(_uiIndexQuads) * 6);
+        for (size_t q = 0; q < idx.size() / 6; ++q) {
+            const auto b = static_cast<uint32_t>(q * 4);
+            const uint32_t pattern[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
+            std::copy(pattern, pattern + 6, idx.begin() + static_cast<std::ptrdiff_t>(q * 6));
+        }
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
+                     GL_STATIC_DRAW);
+    }
+    glUseProgram(_ui);
+    glUniformMatrix4fv(Loc(_ui, "uViewProj"), 1, GL_FALSE, viewProj.m);
+    SetVec3(_ui, "uCameraPosition", frame.camera.position);
+    SetVec3(_ui, "uFogColor", SkyFor(frame.camera.background).horizon);
+    glUniform2f(Loc(_ui, "uFog"), kFogStart, world ? 1.0f / kFogReach : 0.0f);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, _atlas);
+    glUniform1i(Loc(_ui, "uAtlas"), 0);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    if (world) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    gl::DrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_INT);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::DrawLines(const FrameData& frame) {
+    if (!frame.debugLines || frame.debugLines->empty()) return;
+    _lineStaging.clear();
+    for (const auto& l : *frame.debugLines) {
+        for (Vec3 p : {l.a, l.b}) {
+            const float v[7] = {p.x, p.y, p.z, l.color.r, l.color.g, l.color.b, l.color.a};
+            _lineStaging.insert(_lineStaging.end(), v, v + 7);
+        }
+    }
+    gl::StreamBuffer(GL_ARRAY_BUFFER, _lineVertices, _lineCapacity, _lineStaging.data(),
+                     static_cast<GLsizeiptr>(_lineStaging.size() * sizeof(float)));
+    glUseProgram(_line);
+    glUniformMatrix4fv(Loc(_line, "uViewProj"), 1, GL_FALSE, frame.camera.viewProj.m);
+    // Debug lines show through everything: they are there to be seen.
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBindVertexArray(_lineVao);
+    gl::DrawArrays(GL_LINES, 0, static_cast<GLsizei>(_lineStaging.size() / 7));
+    glBindVertexArray(0);
+}
+
+void GlRenderer::ReadPixels(int width, int height, std::vector<uint8_t>& rgba) {
+    rgba.assign(static_cast<size_t>(std::max(width, 0)) * std::max(height, 0) * 4, 0);
+    if (!_msFbo || width != _targetWidth || height != _targetHeight) return;
+    if (!_resolveFbo || _resolveWidth != width || _resolveHeight != height) {
+        if (!_resolveFbo) {
+            glGenFramebuffers(1, &_resolveFbo);
+            glGenRenderbuffers(1, &_resolveColor);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, _resolveColor);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindFramebuffer(GL_FRAMEBUFFER, _resolveFbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _resolveColor);
+        _resolveWidth = width;
+        _resolveHeight = height;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, _msFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _resolveFbo);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, _resolveFbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}

@@ -1,0 +1,98 @@
+#include "render/Overlays.h"
+
+#include <algorithm>
+
+#include "platform/services/LocalAdsSdk.h"
+#include "render/Font.h"
+
+namespace overlays {
+namespace {
+
+float UiScale(Vec2 screen) { return std::min(screen.x / 720.0f, screen.y / 1280.0f); }
+
+const Color kInk{0.1f, 0.12f, 0.2f, 1};
+const Color kAdBadge{1.0f, 0.8f, 0.18f, 1};
+
+void Badge(UiList& out, const Font& font, Vec2 at, float s) {
+    AddScreenRect(out, at.x, at.y - 17 * s, at.x + 50 * s, at.y + 17 * s, 8 * s, kAdBadge);
+    AddScreenText(out, font, {at.x + 25 * s, at.y}, "Ad", 22 * s, TextAlign::Center, kInk);
+}
+
+void FullScreenAd(UiList& out, const Font& font, Vec2 screen, const char* kind, const char* line, bool closable) {
+    const float s = UiScale(screen);
+    const Vec2 c = screen * 0.5f;
+    AddScreenRect(out, 0, 0, screen.x, screen.y, 0, Color(0.03f, 0.04f, 0.09f, 0.94f));
+    const float w = 300 * s, h = 430 * s;
+    AddScreenRect(out, c.x - w, c.y - h, c.x + w, c.y + h, 36 * s, Color(0.98f, 0.98f, 1.0f, 1));
+    AddScreenRect(out, c.x - w, c.y + h * 0.15f, c.x + w, c.y + h, 36 * s, Color(0.23f, 0.55f, 1.0f, 1));
+    AddScreenRect(out, c.x - w, c.y + h * 0.15f, c.x + w, c.y + h * 0.3f, 0, Color(0.23f, 0.55f, 1.0f, 1));
+    AddScreenSprite(out, {c.x, c.y + h * 0.6f}, {230 * s, 230 * s}, UiMode::Star, Color(1.0f, 0.84f, 0.25f, 1));
+    Badge(out, font, {c.x - w + 28 * s, c.y + h - 40 * s}, s);
+    AddScreenText(out, font, {c.x, c.y - h * 0.05f}, kind, 54 * s, TextAlign::Center, kInk);
+    AddScreenText(out, font, {c.x, c.y - h * 0.28f}, line, 28 * s, TextAlign::Center,
+                  Color(0.35f, 0.38f, 0.48f, 1));
+    AddScreenText(out, font, {c.x, c.y - h * 0.78f}, "Swaystack \xC2\xB7 local test ads", 24 * s, TextAlign::Center,
+                  Color(0.55f, 0.58f, 0.66f, 1));
+    if (closable) {
+        ScreenRect r = CloseButtonRect(screen);
+        Vec2 centre{(r.x0 + r.x1) * 0.5f, (r.y0 + r.y1) * 0.5f};
+        AddScreenSprite(out, centre, {80 * s, 80 * s}, UiMode::Circle, Color(1, 1, 1, 0.95f));
+        AddScreenText(out, font, centre, "\xC3\x97", 60 * s, TextAlign::Center, kInk);
+    }
+}
+
+}  // namespace
+
+ScreenRect BannerRect(const LocalAdsSdk& sdk, Vec2 screen) {
+    const float h = 100 * UiScale(screen);
+    if (sdk.BannerPlace() == BannerPosition::Top) return {0, screen.y - h, screen.x, screen.y};
+    return {0, 0, screen.x, h};
+}
+
+ScreenRect CloseButtonRect(Vec2 screen) {
+    const float s = UiScale(screen);
+    // Generous: a thumb must find it first time.
+    const float r = 56 * s;
+    const Vec2 c{screen.x - 70 * s, screen.y - 70 * s};
+    return {c.x - r, c.y - r, c.x + r, c.y + r};
+}
+
+void BuildAds(const LocalAdsSdk* sdk, const Font& font, Vec2 screen, UiList& out) {
+    if (!sdk) return;
+    const float s = UiScale(screen);
+    if (sdk->BannerVisible()) {
+        ScreenRect b = BannerRect(*sdk, screen);
+        AddScreenRect(out, b.x0, b.y0, b.x1, b.y1, 0, Color(0.1f, 0.11f, 0.16f, 0.97f));
+        AddScreenRect(out, b.x0, b.y1 - 2 * s, b.x1, b.y1, 0, Color(1, 1, 1, 0.12f));
+        const float mid = (b.y0 + b.y1) * 0.5f;
+        Badge(out, font, {b.x0 + 24 * s, mid}, s);
+        AddScreenText(out, font, {b.x0 + 92 * s, mid}, "Test banner \xC2\xB7 your ad could be here", 26 * s,
+                      TextAlign::Left, Color(0.92f, 0.94f, 1.0f, 1));
+    }
+    if (sdk->InterstitialShowing())
+        FullScreenAd(out, font, screen, "Interstitial ad", "A full-screen test ad.\nTap \xC3\x97 to close it.", true);
+    else if (sdk->RewardedShowing())
+        FullScreenAd(out, font, screen, "Rewarded video", "Watching a test video\nfor your reward\xE2\x80\xA6",
+                     false);
+}
+
+void BuildPause(const Font& font, Vec2 screen, UiList& out) {
+    const float s = UiScale(screen);
+    AddScreenRect(out, 0, 0, screen.x, screen.y, 0, Color(0.02f, 0.04f, 0.12f, 0.55f));
+    AddScreenText(out, font, {screen.x * 0.5f, screen.y * 0.55f}, "PAUSED", 96 * s, TextAlign::Center,
+                  Color::White(), Color(0.1f, 0.16f, 0.4f, 1));
+    AddScreenText(out, font, {screen.x * 0.5f, screen.y * 0.46f}, "Press Esc to resume", 34 * s, TextAlign::Center,
+                  Color(1, 1, 1, 0.9f));
+}
+
+bool HandlePress(LocalAdsSdk* sdk, Vec2 p, Vec2 screen) {
+    if (!sdk) return false;
+    if (sdk->InterstitialShowing()) {
+        if (CloseButtonRect(screen).Contains(p)) sdk->CloseInterstitial();
+        return true;
+    }
+    if (sdk->RewardedShowing()) return true;
+    return sdk->BannerVisible() && BannerRect(*sdk, screen).Contains(p);
+}
+
+}  // namespace overlays

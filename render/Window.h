@@ -1,0 +1,29 @@
+// The windowed front end: an SDL2 window with an OpenGL ES 3.0 context, the
+// primary pointer and keys fed to the engine, and the renderer drawing the
+// scene after every engine frame.
+//
+// Keys: Esc pauses and resumes, F3 switches debug lines, F12 saves a PNG to the
+// data directory, space is held for the tower's debug box drop. Losing focus
+// pauses the application (the engine's pause callback, so the ads SDK hears it).
+#pragma once
+
+#include <functional>
+#include <string>
+
+class Engine;
+
+struct WindowOptions {
+    std::string screenshotPath;  // non-empty: run `frames` frames at 1/60 s each, save a PNG there, return
+    int frames = 0;
+    bool autopilot = false;      // shown in the title; the caller's beforeFrame does the driving
+    int width = 720;             // the window's size in screen units (portrait by default)
+    int height = 1280;
+    bool printStats = false;     // frame time and draw calls on stderr at the end
+};
+
+// Opens the window and runs the game until it is closed (or the screenshot is
+// written). Returns 0 on success, 3 when there is no display to open a window
+// on (with a message that points to the headless game), 4 when the window, the
+// GL context, the font or the shaders cannot be set up, 5 when the screenshot
+// cannot be written.
+int RunWindowed(Engine& engine, const WindowOptions& opt, std::function<void(Engine&)> beforeFrame);
