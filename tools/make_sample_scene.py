@@ -1,0 +1,545 @@
+#!/usr/bin/env python3
+"""Writes scenes/SampleScene.json: the whole playable scene.
+
+The scene file is the source the game loads; this script is how we lay it out
+(the chunk designs are easier to read and tweak as code). Run it from the
+repository root after a change and commit both.
+"""
+import json
+import math
+import os
+
+LAYER_DEFAULT, LAYER_UI, LAYER_ON_TOWER, LAYER_OFF_TOWER, LAYER_TOWER = 0, 5, 8, 9, 10
+LAYER_OBSTACLE, LAYER_PLAYER, LAYER_MARKER, LAYER_COIN = 11, 12, 13, 14
+
+CHUNK_LEN = 60.0
+TRACK_HALF = 5.0
+
+
+def obj(name, position=None, rotation=None, scale=None, components=None, children=None, tag=None, layer=None,
+        active=None):
+    o = {"name": name}
+    if tag is not None:
+        o["tag"] = tag
+    if layer is not None:
+        o["layer"] = layer
+    if active is not None:
+        o["active"] = active
+    if position is not None:
+        o["position"] = list(position)
+    if rotation is not None:
+        o["rotation"] = list(rotation)
+    if scale is not None:
+        o["scale"] = list(scale) if isinstance(scale, (list, tuple)) else scale
+    if components:
+        o["components"] = components
+    if children:
+        o["children"] = children
+    return o
+
+
+def comp(type_, enabled=None, **fields):
+    c = {"type": type_}
+    if enabled is not None:
+        c["enabled"] = enabled
+    if fields:
+        c["fields"] = fields
+    return c
+
+
+def place(template, position, name=None, rotation=None, scale=None):
+    p = {"template": template, "position": list(position)}
+    if name:
+        p["name"] = name
+    if rotation is not None:
+        p["rotation"] = list(rotation)
+    if scale is not None:
+        p["scale"] = list(scale) if isinstance(scale, (list, tuple)) else scale
+    return p
+
+
+def mesh(mesh_name, material, shadow=True):
+    return comp("MeshRenderer", mesh=mesh_name, material=material, castShadow=shadow)
+
+
+def visual(name, mesh_name, material, position, scale, rotation=None, shadow=True):
+    return obj(name, position=position, scale=scale, rotation=rotation, components=[mesh(mesh_name, material, shadow)])
+
+
+def label(name, text, position, size=40, color=(1, 1, 1, 1), outline=(0, 0, 0, 0.55), scale=None, components=None,
+          children=None, active=None, align="center"):
+    comps = [comp("TextLabel", text=text, fontSize=size, color=list(color), outline=list(outline), align=align)]
+    if components:
+        comps += components
+    return obj(name, position=position, scale=scale, components=comps, children=children, active=active)
+
+
+def image(name, position, size, color, radius=0, components=None, children=None, scale=None):
+    comps = [comp("Image", size=list(size), color=list(color), cornerRadius=radius)]
+    if components:
+        comps += components
+    return obj(name, position=position, scale=scale, components=comps, children=children)
+
+
+def sprite(name, shape, position, size, color, rotation=None, components=None, children=None, scale=None):
+    comps = [comp("Sprite", shape=shape, size=list(size), color=list(color))]
+    if components:
+        comps += components
+    return obj(name, position=position, rotation=rotation, scale=scale, components=comps, children=children)
+
+
+# ---------------------------------------------------------------- materials
+MATERIALS = {
+    "Road": [0.42, 0.45, 0.52, 1],
+    "RoadEdge": [0.95, 0.95, 0.97, 1],
+    "Grass": [0.47, 0.78, 0.38, 1],
+    "Crate": [0.96, 0.68, 0.32, 1],
+    "CrateMarker": [1.0, 0.85, 0.2, 1],
+    "Wall": [0.91, 0.30, 0.38, 1],
+    "WallTop": [1.0, 0.55, 0.55, 1],
+    "Bar": [0.35, 0.45, 0.95, 1],
+    "Post": [0.85, 0.88, 0.95, 1],
+    "Coin": [1.0, 0.80, 0.15, 1],
+    "Finish": [1.0, 1.0, 1.0, 1],
+    "FinishGround": [0.55, 0.58, 0.66, 1],
+    "Barrier": [0.98, 0.35, 0.25, 1],
+    "Banner": [0.20, 0.22, 0.30, 1],
+    "TruckCab": [0.25, 0.55, 0.95, 1],
+    "TruckBed": [0.92, 0.92, 0.95, 1],
+    "Wheel": [0.15, 0.15, 0.18, 1],
+    "Tree": [0.30, 0.65, 0.35, 1],
+    "Trunk": [0.55, 0.38, 0.25, 1],
+}
+
+# ---------------------------------------------------------------- templates
+
+
+def box_template():
+    return obj("Box", tag="Box", layer=LAYER_OFF_TOWER, components=[
+        comp("PhysicsBody", mass=0.5, useGravity=False, isKinematic=True),
+        comp("BoxCollider", size=[1, 0.5, 1], isTrigger=True, material={"friction": 0.4, "bounciness": 0.2}),
+        comp("BoxBehaviour"),
+    ], children=[
+        visual("Body", "box", "Crate", (0, 0, 0), (0.96, 0.48, 0.96)),
+        sprite("Glow", "ring", (0, -0.23, 0), (1.7, 1.7), (1, 0.95, 0.6, 0.75), rotation=(90, 0, 0)),
+        obj("Marker", position=(0, 0.75, 0), scale=(0.35, 0.35, 0.35), components=[
+            mesh("sphere", "CrateMarker", shadow=False), comp("TriangleOnBoxBehaviour")]),
+    ])
+
+
+def coin_template():
+    return obj("Coin", layer=LAYER_COIN, position=(0, 1.0, 0), components=[
+        comp("SphereCollider", radius=0.7, isTrigger=True),
+        comp("CoinBehaviour", CoinUi="@CoinUi"),
+    ], children=[
+        visual("Disc", "cylinder", "Coin", (0, 0, 0), (0.8, 0.12, 0.8), rotation=(90, 0, 0)),
+    ])
+
+
+def coin_ui_template():
+    return obj("CoinUi", components=[comp("Sprite", shape="coin", size=[56, 56], color=[1, 0.82, 0.2, 1]),
+                                     comp("CoinUiBehaviour")])
+
+
+def wall(name, x0, x1, z, height=2.2, depth=0.8):
+    cx, w = (x0 + x1) / 2, (x1 - x0)
+    return obj(name, tag="Obstacle", layer=LAYER_OBSTACLE, position=(cx, height / 2, z), components=[
+        comp("BoxCollider", size=[w, height, depth]),
+    ], children=[
+        visual("Block", "box", "Wall", (0, 0, 0), (w, height, depth)),
+        visual("Cap", "box", "WallTop", (0, height / 2 + 0.06, 0), (w + 0.1, 0.12, depth + 0.1), shadow=False),
+    ])
+
+
+def bar(name, x0, x1, z, y, thickness=0.5):
+    cx, w = (x0 + x1) / 2, (x1 - x0)
+    posts = []
+    for px in (x0, x1):
+        if abs(px) >= TRACK_HALF - 0.01:
+            posts.append(visual("Post", "cylinder", "Post", (px - cx, -y / 2, 0), (0.35, y, 0.35)))
+    return obj(name, tag="Obstacle", layer=LAYER_OBSTACLE, position=(cx, y, z), components=[
+        comp("BoxCollider", size=[w, thickness, thickness]),
+    ], children=[visual("Beam", "box", "Bar", (0, 0, 0), (w, thickness, thickness))] + posts)
+
+
+def ground(length, z=0.0):
+    return obj("Ground", position=(0, -0.5, z), components=[mesh("box", "Road")], scale=(2 * TRACK_HALF + 1, 1, length),
+               children=[
+                   visual("EdgeL", "box", "RoadEdge", (-0.5, 0.5, 0), (0.02, 0.04, 1), shadow=False),
+                   visual("EdgeR", "box", "RoadEdge", (0.5, 0.5, 0), (0.02, 0.04, 1), shadow=False),
+                   visual("GrassL", "box", "Grass", (-2.0, 0.45, 0), (3.0, 0.9, 1), shadow=False),
+                   visual("GrassR", "box", "Grass", (2.0, 0.45, 0), (3.0, 0.9, 1), shadow=False),
+               ])
+
+
+def trees(seed):
+    out = []
+    for i in range(4):
+        side = -1 if (i + seed) % 2 == 0 else 1
+        z = -22 + i * 14 + (seed * 3) % 5
+        x = side * (TRACK_HALF + 4 + ((i * 7 + seed) % 5))
+        h = 2.5 + ((i * 5 + seed) % 3)
+        out.append(obj("Tree", position=(x, 0, z), children=[
+            visual("Trunk", "cylinder", "Trunk", (0, h * 0.25, 0), (0.4, h * 0.5, 0.4)),
+            visual("Crown", "sphere", "Tree", (0, h * 0.65, 0), (2.2, 2.4, 2.2)),
+        ]))
+    return out
+
+
+def chunk(name, content, seed=0):
+    """A level chunk: its own position midway between its two end markers."""
+    half = CHUNK_LEN / 2
+    return obj(name, components=[comp("LevelSpawner")], children=[
+        obj("NearEnd", position=(0, 0, -half)),
+        obj("FarEnd", position=(0, 0, half)),
+        ground(CHUNK_LEN),
+        obj("Content", children=content),
+        obj("Scenery", children=trees(seed)),
+    ])
+
+
+def boxes_row(z, xs, prefix="Box"):
+    return [place("Box", (x, 0.25, z), name=prefix) for x in xs]
+
+
+def coins_line(x, z0, z1, n):
+    return [place("Coin", (x, 1.0, z0 + (z1 - z0) * i / max(1, n - 1)), name="Coin") for i in range(n)]
+
+
+def chunk_rows():
+    c = []
+    for i, z in enumerate((-20, -8, 4, 16)):
+        xs = (-2.5, 0, 2.5) if i % 2 == 0 else (-1.25, 1.25)
+        c += boxes_row(z, xs)
+    c += coins_line(0, -26, -22, 3)
+    c += coins_line(-3.5, 20, 26, 3)
+    return chunk("Chunk_Rows", c, seed=1)
+
+
+def chunk_columns():
+    c = []
+    for i in range(6):
+        c += boxes_row(-24 + i * 3.5, (-2.8,))
+    for i in range(6):
+        c += boxes_row(2 + i * 3.5, (2.8,))
+    c += coins_line(0, -10, 0, 4)
+    return chunk("Chunk_Columns", c, seed=2)
+
+
+def chunk_walls():
+    c = [wall("Wall", -TRACK_HALF, -0.6, -12), wall("Wall", 0.6, TRACK_HALF, 14)]
+    c += boxes_row(-20, (2.5,)) + boxes_row(-16, (2.5,)) + boxes_row(-12, (2.8,))
+    c += boxes_row(2, (-2.5,)) + boxes_row(6, (-2.5,)) + boxes_row(10, (-2.8,))
+    c += coins_line(3.2, -8, 0, 3) + coins_line(-3.2, 18, 26, 3)
+    return chunk("Chunk_Walls", c, seed=3)
+
+
+def chunk_bar():
+    c = boxes_row(-24, (-1.5, 1.5)) + boxes_row(-18, (0,)) + boxes_row(-12, (-1.5, 1.5))
+    # A bar at tower height over most of the road; the gap on the right spares a steady tower.
+    c.append(bar("Bar", -TRACK_HALF, 1.6, 2, 7.0))
+    c += boxes_row(10, (3.3,)) + boxes_row(14, (0,)) + boxes_row(18, (-2.5, 2.5))
+    c += coins_line(3.3, -4, 6, 4)
+    return chunk("Chunk_Bar", c, seed=4)
+
+
+def chunk_lanes():
+    c = [wall("Divider", -0.5, 0.5, -4, height=1.4, depth=30)]
+    c += boxes_row(-16, (-2.5,)) + boxes_row(-10, (-2.5,)) + boxes_row(-4, (-2.5,))
+    c += boxes_row(-13, (2.5,)) + boxes_row(2, (2.5,))
+    c += coins_line(2.5, -18, -8, 4)
+    c += [wall("Wall", -TRACK_HALF, -1.8, 20)]
+    c += boxes_row(22, (2.0, 3.6))
+    return chunk("Chunk_Lanes", c, seed=5)
+
+
+def chunk_slalom():
+    c = [wall("Gate", -TRACK_HALF, 1.0, -18), wall("Gate", -1.0, TRACK_HALF, 0), wall("Gate", -TRACK_HALF, 1.0, 18)]
+    c += boxes_row(-14, (3.0,)) + boxes_row(-10, (2.0,))
+    c += boxes_row(4, (-3.0,)) + boxes_row(8, (-2.0,))
+    c += boxes_row(22, (3.0,)) + boxes_row(26, (2.0,))
+    c += coins_line(3.0, -26, -22, 2) + coins_line(-3.0, -6, -2, 2)
+    c.append(bar("HighBar", -TRACK_HALF, TRACK_HALF, 10, 12.0))
+    return chunk("Chunk_Slalom", c, seed=6)
+
+
+def start_chunk():
+    c = boxes_row(14, (0,)) + boxes_row(19, (0,)) + boxes_row(24, (-1.5, 1.5))
+    c += coins_line(0, 2, 8, 3)
+    o = chunk("StartChunk", c, seed=0)
+    o["position"] = [0, 0, 20]
+    return o
+
+
+def height_marker_template():
+    # A thin rung across the road; its trigger fills the metre around it so
+    # every box of a passing tower touches the rung at its height.
+    return obj("HeightMarker", layer=LAYER_MARKER, scale=(12, 0.04, 0.04), components=[
+        mesh("box", "Finish", shadow=False),
+        comp("BoxCollider", size=[1, 25, 6], isTrigger=True),
+        comp("HeightAnimation", ColorA=[1, 0.84, 0.2, 1]),
+    ], children=[
+        obj("Panel", position=(-0.56, 0, 0), scale=(1 / 12, 25, 25), children=[
+            label("Label", "0 M", (0, 0, 0), size=30, color=(1, 1, 1, 1)),
+        ]),
+    ])
+
+
+def finish_template():
+    sx, sz = 12.0, 0.6  # the finish object's scale; its y scale is the marker spacing
+
+    def local(p):
+        return (p[0] / sx, p[1], p[2] / sz)
+
+    def lscale(s):
+        return (s[0] / sx, s[1], s[2] / sz)
+
+    return obj("FinishLine", tag="FinishLine", layer=LAYER_MARKER, position=(0, 0.02, 0), scale=(sx, 1, sz), components=[
+        comp("BoxCollider", size=[1, 6, 1], center=[0, 3, 0], isTrigger=True),
+        mesh("plane", "Finish", shadow=False),
+        comp("InstantiateHeights", HeightsObj="@HeightMarker", TruckPosition="TruckSpot",
+             TruckPrefab="@Trucks"),
+    ], children=[
+        obj("Banner", position=local((0, 0, -0.5)), scale=lscale((1, 1, 1)), children=[
+            label("Label", "FINISH", (0, 0.6, 0), size=34, color=(1, 1, 1, 1)),
+            visual("PostL", "cylinder", "Post", (-6.3, 0.0, 0), (0.3, 1.5, 0.3)),
+            visual("PostR", "cylinder", "Post", (6.3, 0.0, 0), (0.3, 1.5, 0.3)),
+        ]),
+        obj("Platform", position=local((0, -0.52, 30)), scale=lscale((2 * TRACK_HALF + 1, 1, 60)),
+            components=[mesh("box", "FinishGround")], children=[
+                visual("GrassL", "box", "Grass", (-2.0, 0.45, 0), (3.0, 0.9, 1), shadow=False),
+                visual("GrassR", "box", "Grass", (2.0, 0.45, 0), (3.0, 0.9, 1), shadow=False),
+            ]),
+        obj("Barrier", position=local((0, 0.9, 4.0)), scale=lscale((2 * TRACK_HALF, 1.8, 0.4)),
+            components=[mesh("box", "Barrier")]),
+        obj("TruckSpot", position=local((0, 0, 19.0)), scale=lscale((1, 1, 1))),
+    ])
+
+
+def trucks_template(count=5):
+    per_row, levels, lines = 3, 3, 4
+    trucks = []
+    for i in range(count):
+        x = (i - (count - 1) / 2) * 3.4
+        children = [
+            visual("Cab", "box", "TruckCab", (0, 1.2, 2.3), (2.2, 1.8, 1.4)),
+            visual("Bed", "box", "TruckBed", (0, 0.75, -0.6), (2.3, 0.3, 3.6)),
+            visual("WheelFL", "cylinder", "Wheel", (-1.15, 0.4, 2.0), (0.8, 0.3, 0.8), rotation=(0, 0, 90)),
+            visual("WheelFR", "cylinder", "Wheel", (1.15, 0.4, 2.0), (0.8, 0.3, 0.8), rotation=(0, 0, 90)),
+            visual("WheelBL", "cylinder", "Wheel", (-1.15, 0.4, -1.6), (0.8, 0.3, 0.8), rotation=(0, 0, 90)),
+            visual("WheelBR", "cylinder", "Wheel", (1.15, 0.4, -1.6), (0.8, 0.3, 0.8), rotation=(0, 0, 90)),
+        ]
+        if i == 0:
+            # First slot (front-right, bottom layer); its scale is the step between slots.
+            children.append(obj("FBR", position=(0.62, 1.05, 0.55), scale=(0.62, 0.34, 0.62)))
+        trucks.append(obj("Truck%d" % i, position=(x, 0, 0), active=False, children=children))
+    return obj("Trucks", components=[comp("TruckController", MaxBoxSlotsByTruck=per_row * levels * lines,
+                                          LevelAmount=levels, BoxAmountPerRow=per_row, LineAmount=lines,
+                                          FBR="Truck0/FBR")], children=trucks)
+
+
+# ---------------------------------------------------------------- scene objects
+
+TOWER = dict(
+    StableColor=[0.96, 0.68, 0.32, 1], InstableColor=[0.92, 0.16, 0.12, 1], FeverColor=[0.25, 0.95, 1.0, 1],
+    topDrag=0.075, topForceScale=1.0, topWindScale=0.8, topWindSpeed=0.8, topBalanceLoss=0.5,
+    drag=0.075, forceScale=0.5, zSway=0.075, stiffness=0.5, wobble=0.1,
+    difficultyWindScale=0.1, difficultyWindSpeed=0.5, BreakDistanceZ=2.0,
+    breakAngles=[[0, 15, 0, 0], [50, 1, 0, 0]],
+)
+
+
+def player():
+    return obj("Player", tag="Player", layer=LAYER_PLAYER, position=(0, 0, 0), components=[
+        comp("PhysicsBody", mass=1, useGravity=False, freezeRotation=[True, True, True]),
+        comp("CapsuleCollider", center=[0, 1.0, 0], radius=0.45, height=1.9),
+        comp("PlayerController", smoothness=0.5, SensivityFactor=2, Zspeed=10,
+             PlayerAnimator="/Player/Model/Figure#Animator", OurHeightReached="/EndGameCanvas/HeightPanel"),
+    ], children=[
+        obj("TowerRoot", layer=LAYER_TOWER, position=(0, 1.1, 0.6), components=[
+            comp("BoxCollider", size=[1.6, 1.5, 1.4], center=[0, -0.55, 0.35], isTrigger=True),
+            comp("TowerController", scoreText="/InGameCanvas/TowerScore#TextLabel", character="/Player/Model",
+                 firstRefBox="/Player/TowerRoot/FirstRefBox", SecondRefBox="/Player/TowerRoot/SecondRefBox",
+                 debugBoxPrefab="@Box", **TOWER),
+        ], children=[
+            obj("FirstRefBox", position=(0, 0.45, 0)),
+            obj("SecondRefBox", position=(0, 0.95, 0)),
+        ]),
+        sprite("Shadow", "circle", (0, 0.03, 0), (1.4, 1.4), (0, 0, 0, 0.25), rotation=(90, 0, 0)),
+        obj("Hands"),
+        obj("Trail"),
+        obj("Model", children=[obj("Figure", components=[comp("Animator")])]),
+    ])
+
+
+def main_camera():
+    frames = [
+        {"CurrentHeight": 0, "CamPosForThisFrame": [0, 8.5, -11], "CamRotationForThisFrame": [24, 0, 0]},
+        {"CurrentHeight": 45, "CamPosForThisFrame": [0, 20, -30], "CamRotationForThisFrame": [20, 0, 0]},
+        {"CurrentHeight": 90, "CamPosForThisFrame": [0, 34, -48], "CamRotationForThisFrame": [20, 0, 0]},
+    ]
+    return obj("Main Camera", tag="MainCamera", position=(0, 8.5, -11), rotation=(24, 0, 0), components=[
+        comp("Camera", fieldOfView=60, nearClip=0.3, farClip=400, background=[0.56, 0.80, 0.98, 1]),
+        comp("Global",
+             CurrentLvl="/InGameCanvas/TopBar/Level", CurrentLvlMainMenu="/MainMenuCanvas/Level",
+             ScoreHandler="/InGameCanvas/ScorePanel/Score", CoinUi="@CoinUi", warningUi="/InGameCanvas/Warning",
+             EndLevelResult="/EndGameCanvas/ResultHolder/Result", CoinObj="/InGameCanvas/Coins",
+             CoinObjMainMenu="/MainMenuCanvas/Coins", CurrentBoxNumberUi="/InGameCanvas/BoxCount",
+             TargetColorNumeberIncreement=[1, 0.85, 0.2, 1], OurTower="/Player/TowerRoot",
+             FeverText="/InGameCanvas/Fever/FeverText",
+             Level1Prefabs=["@Chunk_Rows", "@Chunk_Columns", "@Chunk_Walls", "@Chunk_Bar", "@Chunk_Lanes",
+                            "@Chunk_Slalom"],
+             FinishLine="@FinishLine", NumberOfLevelPrefabsToSpawn=3, Player="/Player",
+             LevelProgressionBar="/InGameCanvas/TopBar/Progress", MainMenuCanvas="/MainMenuCanvas",
+             InGameCanvas="/InGameCanvas", EndGameCanvas="/EndGameCanvas", GameOverCanvas="/GameOverCanvas"),
+        comp("CameraFollow", enabled=False, FollowedObject="/Player", Yoffset=8.5, Zoffset=-11, XDefaultoffset=0,
+             enableFollow=True, OurTower="/Player/TowerRoot", Smoothness=0.12, RotationSmoothness=0.08,
+             Xoffset=2.5, XSmoothness=0.1, OurFrameReferences=frames),
+    ], children=[
+        obj("StartButton", layer=LAYER_UI, position=(0, 0, 2), components=[
+            comp("BoxCollider", size=[8, 8, 0.1], isTrigger=True),
+            comp("StartGame", Slider="/MainMenuCanvas/HowToPlay/Hand"),
+        ]),
+    ])
+
+
+def canvas(name, children, active=True, order=0):
+    return obj(name, layer=LAYER_UI, active=active, components=[comp("Canvas", sortOrder=order)], children=children)
+
+
+def coin_counter(name, position):
+    return obj(name, position=position, children=[
+        label("Count", "0", (30, 0, 0), size=42, align="left"),
+        sprite("Icon", "coin", (-14, 0, 0), (46, 46), (1, 0.82, 0.2, 1)),
+    ])
+
+
+def main_menu():
+    return canvas("MainMenuCanvas", [
+        label("Title", "SWAYSTACK", (0, 390, 0), size=96, color=(1, 1, 1, 1), outline=(0.1, 0.15, 0.35, 0.8)),
+        label("Subtitle", "stack high, sway low", (0, 320, 0), size=34, color=(1, 0.95, 0.8, 1)),
+        label("Level", "LEVEL : 1", (0, 230, 0), size=52, color=(1, 0.85, 0.25, 1)),
+        coin_counter("Coins", (200, 580, 0)),
+        sprite("HowToPlay", "box", (0, -240, 0), (420, 36), (1, 1, 1, 0.55), children=[
+            sprite("Hand", "hand", (0, -20, 0), (110, 110), (1, 1, 1, 1), components=[
+                comp("HowToPlay", leftTarget=-150, RightTarget=150)]),
+        ]),
+        label("TapToStart", "TAP TO START", (0, -420, 0), size=58, components=[comp("AnimateTapToContinue")]),
+    ], order=1)
+
+
+def in_game():
+    return canvas("InGameCanvas", [
+        image("Warning", (0, 0, 0), (720, 1280), (0.95, 0.1, 0.1, 0.0)),
+        image("FeverGlow", (0, 0, 0), (720, 1280), (0.2, 0.9, 1.0, 0.0)),
+        obj("TopBar", position=(0, 560, 0), children=[
+            image("Plate", (0, 0, 0), (520, 64), (0, 0, 0, 0.25), radius=30),
+            label("Level", "1", (-230, 0, 0), size=36),
+            obj("Progress", components=[comp("Slider", minValue=0, maxValue=1, value=0, size=[380, 22],
+                                             backColor=[1, 1, 1, 0.35], fillColor=[1, 0.85, 0.2, 1])]),
+        ]),
+        coin_counter("Coins", (230, 480, 0)),
+        obj("ScorePanel", position=(0, 440, 0), children=[
+            label("Score", "0", (0, 0, 0), size=70, children=[
+                image("Bar", (0, 55, 0), (260, 8), (1, 1, 1, 0.0), radius=4),
+                label("Multiplier", "", (0, -70, 0), size=44, color=(1, 0.85, 0.2, 1)),
+            ]),
+        ]),
+        label("BoxCount", "0", (-260, 330, 0), size=76, color=(1, 1, 1, 1)),
+        label("BoxCaption", "BOXES", (-260, 275, 0), size=24, color=(1, 1, 1, 0.85)),
+        label("TowerScore", "- 0 -", (260, 330, 0), size=30, color=(1, 1, 1, 0.85)),
+        obj("Fever", position=(0, 200, 0), children=[
+            obj("FeverSlider", position=(0, -50, 0), components=[
+                comp("Slider", minValue=0, maxValue=1, value=0, size=[300, 16], backColor=[0, 0, 0, 0.3],
+                     fillColor=[0.25, 0.95, 1.0, 1])]),
+            label("FeverText", "FEVER!", (0, 0, 0), size=64, color=(0.3, 0.95, 1, 1), scale=(0, 0, 0),
+                  components=[comp("FeverController", NumberText="/InGameCanvas/BoxCount", DefaultScale=1,
+                                   TowerController="/Player/TowerRoot",
+                                   TopDragFever=0.075, TopForceScaleFever=1, TopWindScaleFever=0.4,
+                                   TopWindSpeedFever=0.8, TopBalanceLossFever=0.5, DragFever=0.075,
+                                   ForceScaleFever=0.5, ZswayFever=0.075, StifnessFever=0.5, WobbleFever=0.1,
+                                   DifficultyWindScaleFever=0.05, DifficulyWindSpeedFever=0.5,
+                                   FeverSlider="/InGameCanvas/Fever/FeverSlider",
+                                   FeverBackground="/InGameCanvas/FeverGlow",
+                                   perfectmessage="/InGameCanvas/Perfect")]),
+        ]),
+        label("Perfect", "PERFECT!", (0, 40, 0), size=72, color=(1, 0.9, 0.3, 0.0),
+              components=[comp("PerfectmESSAGE")]),
+    ], active=False, order=2)
+
+
+def end_game():
+    return canvas("EndGameCanvas", [
+        image("HeightPanel", (0, 250, 0), (380, 150), (1, 1, 1, 0.0), radius=24, components=[
+            comp("HeightTextAnim", Golden=[1, 0.8, 0.15, 1])], children=[
+            label("Height", "0M", (0, 12, 0), size=86, color=(0.2, 0.25, 0.4, 0.0), outline=(0, 0, 0, 0)),
+            label("Best", "BEST:0M", (0, -52, 0), size=30, color=(0.35, 0.4, 0.55, 0.0), outline=(0, 0, 0, 0)),
+        ]),
+        obj("ResultHolder", position=(0, -60, 0), children=[
+            image("Result", (900, 0, 0), (580, 380), (0.12, 0.14, 0.25, 0.88), radius=36,
+                  components=[comp("EndLevelResult")], children=[
+                      label("BestScore", "BEST SCORE : 0", (0, -40, 0), size=36, color=(1, 0.85, 0.3, 1)),
+                      obj("CoinsRow", position=(0, -120, 0), children=[
+                          label("Coins", "0", (20, 0, 0), size=48, align="left"),
+                          sprite("Icon", "coin", (-30, 0, 0), (54, 54), (1, 0.82, 0.2, 1)),
+                      ]),
+                      label("Score", "SCORE : 0", (0, 60, 0), size=54),
+                      label("Title", "LEVEL COMPLETE", (0, 140, 0), size=40, color=(0.6, 1, 0.6, 1)),
+                  ]),
+        ]),
+        label("Continue", "TAP TO CONTINUE", (0, -520, 0), size=50,
+              components=[comp("AnimateTapToContinue"), comp("TapToContinueButton")]),
+    ], active=False, order=3)
+
+
+def game_over():
+    return canvas("GameOverCanvas", [
+        image("Dim", (0, 0, 0), (720, 1280), (0.05, 0.05, 0.12, 0.45)),
+        obj("Prompts", components=[comp("TapToContinueBehaviour", TapToContinueText="/GameOverCanvas/Prompts/TapToContinue",
+                                        TryAgainText="/GameOverCanvas/Prompts/TryAgain"),
+                                   comp("TapToContinueButton")], children=[
+            label("TryAgain", "TRY AGAIN", (0, 160, 0), size=100, color=(1, 0.35, 0.3, 1)),
+            label("TapToContinue", "TAP TO CONTINUE", (0, -380, 0), size=50),
+        ]),
+    ], active=False, order=4)
+
+
+def scene():
+    templates = [box_template(), coin_template(), coin_ui_template(), height_marker_template(), finish_template(),
+                 trucks_template(), chunk_rows(), chunk_columns(), chunk_walls(), chunk_bar(), chunk_lanes(),
+                 chunk_slalom()]
+    objects = [
+        main_camera(),
+        player(),
+        obj("Backdrop", position=(0, -0.6, 200), scale=(400, 0.1, 1200), components=[mesh("box", "Grass", shadow=False)]),
+        ground(40, z=-20),
+        start_chunk(),
+        main_menu(), in_game(), end_game(), game_over(),
+        obj("AdsManager", components=[comp("AdsManager", AdsKey="swaystack-local-7f3a", SimulatedFillRate=0.9,
+                                           SimulatedLatency=0.8, InterstitialAutoClose=0)]),
+    ]
+    return {
+        "uiReferenceResolution": [720, 1280],
+        "layers": {
+            "names": {"Default": 0, "UI": 5, "OnTower": 8, "OffTower": 9, "Tower": 10, "Obstacle": 11,
+                      "Player": 12, "Marker": 13, "Coin": 14},
+            "ignore": [[5, l] for l in (0, 5, 8, 9, 10, 11, 12, 13, 14)] + [
+                [8, 8], [8, 12], [8, 10], [8, 9], [8, 0],
+                [9, 9], [9, 0], [9, 11], [9, 13], [9, 14], [9, 12],
+                [10, 0], [10, 10], [10, 11], [10, 12], [10, 13], [10, 14],
+                [12, 0], [13, 0], [13, 11], [13, 13], [13, 14], [14, 0], [14, 11], [14, 14],
+            ],
+        },
+        "materials": MATERIALS,
+        "templates": templates,
+        "objects": objects,
+    }
+
+
+if __name__ == "__main__":
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    path = os.path.join(root, "scenes", "SampleScene.json")
+    with open(path, "w") as f:
+        json.dump(scene(), f, indent=1)
+        f.write("\n")
+    print("wrote", path)
