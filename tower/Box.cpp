@@ -82,7 +82,8 @@ void Box::SetPos(Vec3 target, Vec3 wind) {
     _lastR = r;
 
     // 8. A steady box (r <= 0.25) forgets its earlier instability.
-    instability = instability * (0.25f * std::max(0.0f, r - 0.25f));
+    const float keep = 0.25f * std::max(0.0f, r - 0.25f);
+    instability = keep > 0 ? instability * keep : 0.0f;
     Saturate(instability);
 
     // 9. Corrections toward the rest point.
