@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "level/Global.h"
 #include "level/StartGame.h"
@@ -88,7 +90,12 @@ void Autopilot::BeforeFrame(Engine& e) {
     float step = _tuning.steerSpeed * dt;
     _aimX += Clamp(desired - _aimX, -step, step);
 
-    if (pc->InputOffset() == 0.0f) return;  // the drag has not been taken up yet
+    if (pc->InputOffset() == 0.0f) {
+        // The drag has not been taken up yet (or began exactly over the character):
+        // nudge the finger so the controller captures where the drag began.
+        e.feed.MoveTo({e.input.pointer.position.x + 6.0f, e.input.pointer.position.y});
+        return;
+    }
     float px = PointerXFor(e, *pc, _aimX);
     if (px < 1.0f || px > e.screenSize.x - 1.0f) {
         // The finger ran off the screen edge: lift it; it goes down again next frame.
@@ -135,6 +142,9 @@ float Autopilot::ChooseX(Engine& e, const PlayerController& pc, int boxes, float
         else if (o.tag == "Obstacle") (s.min.y < p.y + 1.6f ? _walls : _bars).push_back(s);
     }
 
+    if (std::getenv("SWAYSTACK_AUTOPILOT_DEBUG") && e.time.frameCount % 10 == 0)
+        std::fprintf(stderr, "z=%.1f x=%.2f aim=%.2f drag=%d off=%.3f ptr=%.1f hits=%zu boxes=%zu walls=%zu bars=%zu\n", p.z, p.x, _aimX, pc.Dragging(), pc.InputOffset(), e.input.pointer.position.x,
+                     _hits.size(), _boxes.size(), _walls.size(), _bars.size());
     float speed = std::max(pc.Zspeed, 1.0f);
     float best = p.x, bestScore = -1e30f;
     for (float x = -_tuning.laneHalfWidth; x <= _tuning.laneHalfWidth + 1e-3f; x += 0.25f) {
@@ -151,6 +161,11 @@ float Autopilot::ChooseX(Engine& e, const PlayerController& pc, int boxes, float
                 float dz = std::max(0.0f, w.min.z - p.z);
                 score -= 5000.0f / (1.0f + dz / 10.0f);
             }
+            // A wall beside us or just ahead stands between here and a lane across it.
+            bool near = w.min.z - p.z < 4.0f;
+            float lo = std::min(p.x, x) - 0.5f, hi = std::max(p.x, x) + 0.5f;
+            if (near && w.max.x > lo && w.min.x < hi && !(p.x + 0.5f > w.min.x && p.x - 0.5f < w.max.x))
+                score -= 8000.0f;
         }
         for (const Seen& bar : _bars) {
             if (x + 0.7f > bar.min.x && x - 0.7f < bar.max.x && towerTop > bar.min.y && boxes > 0) {

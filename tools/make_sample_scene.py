@@ -352,7 +352,9 @@ TOWER = dict(
 def player():
     return obj("Player", tag="Player", layer=LAYER_PLAYER, position=(0, 0, 0), components=[
         comp("PhysicsBody", mass=1, useGravity=False, freezeRotation=[True, True, True]),
-        comp("CapsuleCollider", center=[0, 1.0, 0], radius=0.45, height=1.9),
+        # No friction: brushing a wall's side slides along it instead of sticking.
+        comp("CapsuleCollider", center=[0, 1.0, 0], radius=0.45, height=1.9,
+             material={"friction": 0, "bounciness": 0}),
         comp("PlayerController", smoothness=0.5, SensivityFactor=2, Zspeed=10,
              PlayerAnimator="/Player/Model/Figure#Animator", OurHeightReached="/EndGameCanvas/HeightPanel"),
     ], children=[
