@@ -1,0 +1,182 @@
+// The physics components: what game code sets on a body or collider, and how
+// the scene's lifecycle hooks move them in and out of the engine's world.
+#include <cmath>
+
+#include "platform/Engine.h"
+#include "platform/PhysicsInternal.h"
+#include "platform/SceneObject.h"
+
+using namespace physics_internal;
+
+namespace {
+
+PhysicsWorld::Impl* EngineWorld() { return Engine::Exists() ? &Engine::Get().physics.impl() : nullptr; }
+
+bool ValidMaterial(const PhysicsMaterial& m) {
+    return std::isfinite(m.friction) && std::isfinite(m.bounciness) && m.friction >= 0 && m.bounciness >= 0 &&
+           m.bounciness <= 1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- PhysicsBody
+
+PhysicsBody::PhysicsBody() = default;
+
+PhysicsBody::PhysicsBody(const PhysicsBody& o)
+    : ComponentOf<PhysicsBody>(o),
+      _mass(o._mass),
+      _drag(o._drag),
+      _angularDrag(o._angularDrag),
+      _useGravity(o._useGravity),
+      _kinematic(o._kinematic),
+      _freezeRot(o._freezeRot),
+      _pendingVelocity(o._pendingVelocity),
+      _pendingAngular(o._pendingAngular) {}
+
+PhysicsBody::~PhysicsBody() { OnLeaveScene(); }
+
+void PhysicsBody::SetMass(float m) {
+    if (!std::isfinite(m) || m <= 0) return;
+    _mass = m;
+    if (_impl && _impl->inWorld) _impl->ApplyMass();
+}
+
+Vec3 PhysicsBody::Velocity() const {
+    if (_impl && _impl->inWorld) return ToVec(_impl->rb.getLinearVelocity());
+    return _pendingVelocity;
+}
+
+void PhysicsBody::SetVelocity(Vec3 v) {
+    if (!IsFinite(v)) return;
+    _pendingVelocity = v;
+    if (_impl && _impl->inWorld) _impl->rb.setLinearVelocity(ToBt(v));
+}
+
+Vec3 PhysicsBody::AngularVelocity() const {
+    if (_impl && _impl->inWorld) return ToVec(_impl->rb.getAngularVelocity());
+    return _pendingAngular;
+}
+
+void PhysicsBody::SetAngularVelocity(Vec3 w) {
+    if (!IsFinite(w)) return;
+    if (_freezeRot[0]) w.x = 0;
+    if (_freezeRot[1]) w.y = 0;
+    if (_freezeRot[2]) w.z = 0;
+    _pendingAngular = w;
+    if (_impl && _impl->inWorld) _impl->rb.setAngularVelocity(ToBt(w));
+}
+
+void PhysicsBody::SetDrag(float d) {
+    if (!std::isfinite(d) || d < 0) return;
+    _drag = d;
+    if (_impl && _impl->inWorld) _impl->ApplyDamping(_impl->world->stepDt);
+}
+
+void PhysicsBody::SetAngularDrag(float d) {
+    if (!std::isfinite(d) || d < 0) return;
+    _angularDrag = d;
+    if (_impl && _impl->inWorld) _impl->ApplyDamping(_impl->world->stepDt);
+}
+
+void PhysicsBody::SetUseGravity(bool g) {
+    _useGravity = g;
+    if (_impl && _impl->inWorld) _impl->ApplyGravity(_impl->world->appliedGravity);
+}
+
+void PhysicsBody::SetKinematic(bool k) {
+    if (k == _kinematic) return;
+    _kinematic = k;
+    if (_impl && _impl->inWorld) _impl->world->ReaddBody(*_impl);
+}
+
+void PhysicsBody::SetFreezeRotation(bool x, bool y, bool z) {
+    _freezeRot = {x, y, z};
+    if (x) _pendingAngular.x = 0;
+    if (y) _pendingAngular.y = 0;
+    if (z) _pendingAngular.z = 0;
+    if (_impl && _impl->inWorld) _impl->ApplyFreeze();
+}
+
+Vec3 PhysicsBody::Position() const {
+    if (_impl && _impl->inWorld) return ToVec(_impl->rb.getWorldTransform().getOrigin());
+    return ObjectPtr() ? Object().Position() : Vec3{};
+}
+
+void PhysicsBody::OnEnterScene() {
+    if (!_impl) {
+        PhysicsWorld::Impl* w = EngineWorld();
+        if (!w) return;
+        _impl = std::make_unique<Impl>(*this);
+        w->RegisterBody(*_impl);
+    }
+    _impl->world->SyncBody(*_impl);
+}
+
+void PhysicsBody::OnLeaveScene() {
+    if (!_impl) return;
+    if (_impl->world) _impl->world->UnregisterBody(*_impl);
+    _impl.reset();
+}
+
+void PhysicsBody::OnActiveStateChanged() {
+    if (_impl && _impl->world) _impl->world->SyncBody(*_impl);
+}
+
+void PhysicsBody::OnLayerChanged() {
+    if (_impl && _impl->inWorld) _impl->world->ReaddBody(*_impl);
+}
+
+// ---------------------------------------------------------------- Collider
+
+Collider::Collider() = default;
+
+Collider::Collider(const Collider& o) : Component(o), center(o.center), _trigger(o._trigger), _material(o._material) {}
+
+Collider::~Collider() { OnLeaveScene(); }
+
+void Collider::SetTrigger(bool t) {
+    if (t == _trigger) return;
+    _trigger = t;
+    if (_impl && _impl->world) _impl->world->ReconcileCollider(*_impl);
+}
+
+void Collider::SetMaterial(std::optional<PhysicsMaterial> m) {
+    if (m && !ValidMaterial(*m)) return;  // keep the surface it has rather than feed Bullet nonsense
+    _material = m;
+    if (_impl && _impl->world) _impl->world->ApplyColliderMaterial(*_impl);
+}
+
+PhysicsBody* Collider::AttachedBody() const {
+    if (_impl && _impl->body) return &_impl->body->owner;
+    return ObjectPtr() ? Object().GetInParents<PhysicsBody>() : nullptr;
+}
+
+void Collider::ShapeChanged() {
+    // Sizes are read again before every step; this only brings queries up to date sooner.
+    if (_impl && _impl->world) _impl->world->MarkDirty(*_impl);
+}
+
+void Collider::OnEnterScene() {
+    if (!_impl) {
+        PhysicsWorld::Impl* w = EngineWorld();
+        if (!w) return;
+        _impl = std::make_unique<Impl>(*this);
+        w->RegisterCollider(*_impl);
+    }
+    _impl->world->ReconcileCollider(*_impl);
+}
+
+void Collider::OnLeaveScene() {
+    if (!_impl) return;
+    if (_impl->world) _impl->world->UnregisterCollider(*_impl);
+    _impl.reset();
+}
+
+void Collider::OnActiveStateChanged() {
+    if (_impl && _impl->world) _impl->world->ReconcileCollider(*_impl);
+}
+
+void Collider::OnLayerChanged() {
+    if (_impl && _impl->world) _impl->world->ReconcileCollider(*_impl);
+}

@@ -1,0 +1,245 @@
+// The live state behind PhysicsBody, Collider and PhysicsWorld. Only the
+// physics sources (platform/Physics*.cpp) include this header.
+//
+// Ownership: every Bullet object lives in the Impl of the component it
+// belongs to; the world only references them. A component's Impl is created
+// when its object enters the scene and dropped when it leaves; the world
+// removes an Impl's objects from Bullet before the Impl goes away, and forgets
+// every Impl (their `world` turns null) when the world itself is destroyed
+// first.
+//
+// A body is one btRigidBody holding a btCompoundShape of the solid colliders
+// attached to it. Triggers, and solid colliders with no body above them, are
+// standalone btCollisionObjects that follow their scene object.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/Physics.h"
+
+class SceneObject;
+
+namespace physics_internal {
+
+inline btVector3 ToBt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
+inline Vec3 ToVec(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+inline btQuaternion ToBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quat ToQuat(const btQuaternion& q) { return Quat(q.x(), q.y(), q.z(), q.w()); }
+inline btTransform ToBt(Vec3 p, const Quat& q) { return btTransform(ToBt(Normalize(q)), ToBt(p)); }
+
+// Bits in btCollisionObject::userIndex. The pair filter reads them on every
+// new broadphase pair, the contact reader on every manifold.
+enum ObjectBits : int {
+    kBodyObject = 1,  // the object is a body's rigid body (user pointer: PhysicsBody::Impl)
+    kHasBody = 2,     // the object moves with a body (dynamic or kinematic)
+    kDynamic = 4,     // the object is a dynamic body's rigid body
+    kTrigger = 8,     // the object is a trigger (user pointer: Collider::Impl)
+};
+
+// A collider's Bullet shape, rebuilt in place when its size or its object's
+// scale changes: the address stays the same, so the compound or collision
+// object holding it never needs re-adding and nothing is allocated.
+class LeafShape {
+public:
+    LeafShape() = default;
+    LeafShape(const LeafShape&) = delete;
+    LeafShape& operator=(const LeafShape&) = delete;
+    ~LeafShape() { Reset(); }
+
+    btConvexInternalShape* Get() const { return _live; }
+    // dims: box half extents; sphere (radius, -, -); capsule (radius, height between the cap centres, -).
+    void Make(ColliderShape kind, const btVector3& dims);
+    void Reset() {
+        if (_live) _live->~btConvexInternalShape();
+        _live = nullptr;
+    }
+
+private:
+    static constexpr std::size_t kSize = std::max({sizeof(btBoxShape), sizeof(btSphereShape), sizeof(btCapsuleShape)});
+    alignas(16) unsigned char _storage[kSize];
+    btConvexInternalShape* _live = nullptr;
+};
+
+// What a kinematic body reports to Bullet: its object's pose, written before each step.
+struct KinematicMotion : btMotionState {
+    btTransform pose = btTransform::getIdentity();
+    void getWorldTransform(btTransform& t) const override { t = pose; }
+    void setWorldTransform(const btTransform&) override {}
+};
+
+}  // namespace physics_internal
+
+struct PhysicsBody::Impl {
+    explicit Impl(PhysicsBody& o);
+    ~Impl();
+
+    PhysicsBody& owner;
+    PhysicsWorld::Impl* world = nullptr;
+    int id = 0;
+    int index = -1;  // in the world's body list
+
+    btCompoundShape compound{false};
+    physics_internal::KinematicMotion motion;
+    btRigidBody rb;
+
+    std::vector<Collider::Impl*> solids;    // compound children, in child order
+    std::vector<Collider::Impl*> triggers;  // standalone triggers moving with this body
+
+    bool inWorld = false;
+    bool kinematicInWorld = false;
+    bool needsRebuild = false;  // the compound's children changed; re-add before the next use
+    int layerInWorld = 0;
+    int maskInWorld = 0;
+    // The object's pose as written back after the last step (or taken when added):
+    // a different pose before the next step means game code moved the object.
+    Vec3 writtenPosition;
+    Quat writtenRotation;
+
+    // The body's settings pushed to Bullet (mass, damping, gravity, freezing, material).
+    void ApplyMass();
+    void ApplyDamping(float dt);
+    void ApplyGravity(Vec3 worldGravity);
+    void ApplyFreeze();
+    void ApplyMaterial();
+    // The velocity a freshly added dynamic body starts with.
+    Vec3 StartVelocity() const { return owner._pendingVelocity; }
+    Vec3 StartAngularVelocity() const { return owner._pendingAngular; }
+    void RememberVelocity(Vec3 v, Vec3 w) {
+        owner._pendingVelocity = v;
+        owner._pendingAngular = w;
+    }
+};
+
+struct Collider::Impl {
+    enum class Mode { Off, Child, Standalone };
+
+    explicit Impl(Collider& o) : owner(o) {}
+    ~Impl();
+
+    Collider& owner;
+    PhysicsWorld::Impl* world = nullptr;
+    uint32_t id = 0;
+    int index = -1;  // in the world's collider list
+
+    physics_internal::LeafShape shape;
+    btVector3 dims{0, 0, 0};  // as last built into `shape`
+
+    Mode mode = Mode::Off;
+    PhysicsBody::Impl* body = nullptr;  // the body it belongs to while in the world
+    int childIndex = -1;                // in body->compound while Mode::Child
+    btCollisionObject object;           // used while Mode::Standalone
+    int flagsInWorld = 0;
+    int layerInWorld = 0;
+    int maskInWorld = 0;
+    // Child: the pose relative to the body. Standalone: the world pose. As last given to Bullet.
+    Vec3 placedPosition;
+    Quat placedRotation;
+
+    // The objects from this collider's object up to its body's object (or the
+    // root): a re-parent anywhere along it changes which body is above.
+    std::vector<SceneObject*> chain;
+    bool dirty = false;  // queued for re-resolution
+
+    // Bullet dimensions for the collider's size at the given world scale.
+    btVector3 DesiredDims(Vec3 worldScale) const;
+    // Rebuilds the shape if the dimensions changed; true when it did.
+    bool UpdateShape(Vec3 worldScale);
+    void RecordChain(const SceneObject* top);
+    bool ChainBroken() const;
+};
+
+struct PhysicsWorld::Impl {
+    explicit Impl(PhysicsWorld& o);
+    ~Impl();
+
+    // Pair filter: layers, one body never against itself, and only pairs that
+    // can produce an event or a response.
+    struct Filter : btOverlapFilterCallback {
+        bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
+    };
+
+    PhysicsWorld& owner;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    Filter filter;
+
+    std::vector<PhysicsBody::Impl*> bodies;
+    std::vector<Collider::Impl*> colliders;
+    std::vector<Collider::Impl*> dirtyColliders;
+    std::vector<PhysicsBody::Impl*> rebuilds;
+    bool resolveAll = false;
+    bool matrixChanged = false;
+    int nextBodyId = 1;
+    uint32_t nextColliderId = 1;
+    Vec3 appliedGravity{0, -9.81f, 0};
+    float stepDt = 0.02f;  // the step length drag is mapped for
+
+    // --- contacts ---
+    struct ContactPoint {
+        uint64_t key;
+        Collider::Impl* a;  // the lower id of the pair
+        Collider::Impl* b;
+        btVector3 impulseOnA;
+        btVector3 point;
+        bool real;
+    };
+    struct Event {
+        bool trigger;
+        Collider::Impl* a;
+        Collider::Impl* b;
+        Vec3 impulseOnA;
+        Vec3 point;
+    };
+    std::vector<ContactPoint> points;
+    std::vector<uint64_t> touching, nextTouching;  // sorted pair keys
+    std::vector<Event> events;
+
+    // --- queries ---
+    btCollisionObject queryObject;
+    physics_internal::LeafShape queryShape;
+
+    // --- membership (called by the components) ---
+    void RegisterBody(PhysicsBody::Impl& b);
+    void UnregisterBody(PhysicsBody::Impl& b);
+    void SyncBody(PhysicsBody::Impl& b);  // in or out of the world as the body's state says
+    void ReaddBody(PhysicsBody::Impl& b);
+    void RegisterCollider(Collider::Impl& c);
+    void UnregisterCollider(Collider::Impl& c);
+    void ReconcileCollider(Collider::Impl& c);
+    void ApplyColliderMaterial(Collider::Impl& c);
+    void MarkDirty(Collider::Impl& c);
+
+    // --- stepping ---
+    void Reconcile();
+    void Step(float dt);
+
+    // --- internals ---
+    void AddBody(PhysicsBody::Impl& b, Vec3 v, Vec3 w);
+    void RemoveBody(PhysicsBody::Impl& b);
+    void DetachAll(PhysicsBody::Impl& b);
+    void RebuildCompound(PhysicsBody::Impl& b);
+    void Attach(Collider::Impl& c, Collider::Impl::Mode mode, PhysicsBody::Impl* body);
+    void Detach(Collider::Impl& c);
+    void ForgetPairs(uint32_t id);
+    void MarkRebuild(PhysicsBody::Impl& b);
+    int StandaloneFlags(const Collider::Impl& c, const PhysicsBody::Impl* body) const;
+    int Group(int layer) const { return static_cast<int>(1u << (layer & 31)); }
+    int Mask(int layer) const { return static_cast<int>(owner._matrix[layer & 31]); }
+    PhysicsBody::Impl* FindBody(SceneObject& from, SceneObject** bodyObject) const;
+    Collider::Impl* Resolve(const btCollisionObject* o, int childIndex) const;
+    void SyncPoses();
+    void SyncChild(PhysicsBody::Impl& b, Collider::Impl& c, const Pose& bodyPose, bool& changed, bool& resized);
+    void SyncStandalone(Collider::Impl& c);
+    void WriteBack();
+    void CollectContacts();
+    void Dispatch();
+};
