@@ -293,12 +293,11 @@ std::optional<Value> ReadFieldValue(const FieldInfo& f, const Json& j, const std
             return std::nullopt;
         case FieldKind::Int:
             if (j.is_number_integer()) {
-                auto v = j.get<long long>();
-                if (j.is_number_unsigned() && j.get<unsigned long long>() > static_cast<unsigned long long>(
-                                                                                  std::numeric_limits<int>::max()))
-                    v = std::numeric_limits<long long>::max();
-                if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
-                    return Value(static_cast<int>(v));
+                const bool fits = j.is_number_unsigned()
+                                      ? j.get<unsigned long long>() <= std::numeric_limits<int>::max()
+                                      : j.get<long long>() >= std::numeric_limits<int>::min() &&
+                                            j.get<long long>() <= std::numeric_limits<int>::max();
+                if (fits) return Value(static_cast<int>(j.get<long long>()));
                 p.Add(path, "the integer for " + what + " is out of range");
                 return std::nullopt;
             }
