@@ -14,10 +14,16 @@ int TruncToInt(float v) {
 }
 
 namespace {
-// Writes the shortest %g form of v that parses back to the same float.
+// Writes the shortest text that parses back to v, in plain notation when one
+// fits (100 -> "100", not "1e+02").
 void FormatShortest(char* buf, size_t size, float v) {
-    for (int precision = 1; precision <= 9; ++precision) {
-        std::snprintf(buf, size, "%.*g", precision, static_cast<double>(v));
+    const double d = static_cast<double>(v);
+    for (int decimals = 0; decimals <= 9; ++decimals) {
+        std::snprintf(buf, size, "%.*f", decimals, d);
+        if (std::strtof(buf, nullptr) == v) return;
+    }
+    for (int digits = 1; digits <= 9; ++digits) {  // very small values
+        std::snprintf(buf, size, "%.*g", digits, d);
         if (std::strtof(buf, nullptr) == v) return;
     }
 }
