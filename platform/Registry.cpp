@@ -4,19 +4,32 @@
 
 const char* FieldKindName(FieldKind k) {
     switch (k) {
-        case FieldKind::Bool: return "bool";
-        case FieldKind::Int: return "int";
-        case FieldKind::Float: return "float";
-        case FieldKind::Vec3: return "Vec3";
-        case FieldKind::Quat: return "Quat";
-        case FieldKind::Color: return "Color";
-        case FieldKind::AngleCurve: return "AngleCurve";
-        case FieldKind::Text: return "text";
-        case FieldKind::ObjectRef: return "object reference";
-        case FieldKind::ComponentRef: return "component reference";
-        case FieldKind::ObjectRefList: return "list of object references";
-        case FieldKind::ComponentRefList: return "list of component references";
-        case FieldKind::RecordList: return "list of records";
+        case FieldKind::Bool:
+            return "bool";
+        case FieldKind::Int:
+            return "int";
+        case FieldKind::Float:
+            return "float";
+        case FieldKind::Vec3:
+            return "Vec3";
+        case FieldKind::Quat:
+            return "Quat";
+        case FieldKind::Color:
+            return "Color";
+        case FieldKind::AngleCurve:
+            return "AngleCurve";
+        case FieldKind::Text:
+            return "text";
+        case FieldKind::ObjectRef:
+            return "object reference";
+        case FieldKind::ComponentRef:
+            return "component reference";
+        case FieldKind::ObjectRefList:
+            return "list of object references";
+        case FieldKind::ComponentRefList:
+            return "list of component references";
+        case FieldKind::RecordList:
+            return "list of records";
     }
     return "?";
 }
@@ -29,8 +42,12 @@ const FieldInfo* FindField(const std::vector<FieldInfo>& fields, const std::stri
 }
 }  // namespace
 
-const FieldInfo* RecordInfo::Find(const std::string& n) const { return FindField(fields, n); }
-const FieldInfo* ClassInfo::Find(const std::string& n) const { return FindField(fields, n); }
+const FieldInfo* RecordInfo::Find(const std::string& n) const {
+    return FindField(fields, n);
+}
+const FieldInfo* ClassInfo::Find(const std::string& n) const {
+    return FindField(fields, n);
+}
 
 Registry& Registry::Instance() {
     static Registry registry;
@@ -40,7 +57,8 @@ Registry& Registry::Instance() {
 bool Registry::Add(ClassInfo info) {
     if (Find(info.name)) {
         // Two classes under one name would make scene data ambiguous; the first keeps it.
-        std::fprintf(stderr, "behaviour class \"%s\" registered twice; the second is ignored\n", info.name.c_str());
+        std::fprintf(stderr, "behaviour class \"%s\" registered twice; the second is ignored\n",
+                     info.name.c_str());
         return false;
     }
     for (size_t i = 0; i < info.fields.size(); ++i)
@@ -71,7 +89,8 @@ bool Registry::AddValidator(const std::string& className, BehaviourValidator v) 
     return true;
 }
 
-void Registry::Validate(const std::string& className, const Behaviour& b, std::vector<std::string>& problems) const {
+void Registry::Validate(const std::string& className, const Behaviour& b,
+                        std::vector<std::string>& problems) const {
     for (const auto& [name, validator] : _validators)
         if (name == className) validator(b, problems);
 }

@@ -54,8 +54,8 @@ struct Node {
     Node* parent = nullptr;
     std::vector<std::unique_ptr<Node>> children;
     std::vector<std::unique_ptr<Slot>> slots;
-    const ObjectDesc* desc = nullptr;  // what this node itself was written as (null inside a copy)
-    const Node* source = nullptr;      // inside a copy: the template node it copies
+    const ObjectDesc* desc = nullptr;    // what this node itself was written as (null inside a copy)
+    const Node* source = nullptr;        // inside a copy: the template node it copies
     const Node* templateRoot = nullptr;  // a placement: the template's root node it copies
     size_t copiedChildren = 0, copiedSlots = 0;
     bool inTemplate = false;
@@ -159,7 +159,9 @@ public:
     // A component instance used only to ask whether a reference field accepts it.
     const Component* Prototype(const Slot& s) {
         auto& p = _prototypes[s.type];
-        if (!p) p = s.engine ? s.engine->create(BuildEnv{}) : std::unique_ptr<Component>(s.cls->create().release());
+        if (!p)
+            p = s.engine ? s.engine->create(BuildEnv{})
+                         : std::unique_ptr<Component>(s.cls->create().release());
         return p.get();
     }
 
@@ -201,7 +203,8 @@ private:
             }
             slot->own.push_back(Batch{&c, here});
         }
-        for (const ObjectDesc& c : d.children) node->children.push_back(Expand(c, node.get(), here, inTemplate));
+        for (const ObjectDesc& c : d.children)
+            node->children.push_back(Expand(c, node.get(), here, inTemplate));
         return node;
     }
 
@@ -248,7 +251,8 @@ private:
         std::vector<Node*> frontier;
         std::string where;
         switch (r.base) {
-            case RefSpec::Base::Null: return Target{};
+            case RefSpec::Base::Null:
+                return Target{};
             case RefSpec::Base::Absolute:
                 for (auto& root : _roots) frontier.push_back(root.get());
                 break;
@@ -262,7 +266,10 @@ private:
                 where = "@" + r.templateName;
                 break;
             }
-            case RefSpec::Base::Relative: frontier.push_back(context); where = NodePath(context); break;
+            case RefSpec::Base::Relative:
+                frontier.push_back(context);
+                where = NodePath(context);
+                break;
         }
         for (size_t i = 0; i < r.segments.size(); ++i) {
             const std::string& seg = r.segments[i];
@@ -277,7 +284,8 @@ private:
             }
             if (next.empty()) {
                 why = quoted + " resolves to nothing (no \"" + seg + "\" " +
-                      (where.empty() ? std::string("among the scene's root objects") : "under \"" + where + "\"") +
+                      (where.empty() ? std::string("among the scene's root objects")
+                                     : "under \"" + where + "\"") +
                       ")";
                 return std::nullopt;
             }
@@ -289,12 +297,14 @@ private:
             return std::nullopt;
         }
         Node* node = frontier[0];
-        const bool wantsComponent = f.kind == FieldKind::ComponentRef || f.kind == FieldKind::ComponentRefList;
+        const bool wantsComponent =
+            f.kind == FieldKind::ComponentRef || f.kind == FieldKind::ComponentRefList;
         if (!wantsComponent) return Target{node, nullptr};
 
         std::vector<Slot*> fits;
         for (auto& s : node->slots)
-            if (r.component.empty() ? f.accepts(Prototype(*s)) : s->type == r.component) fits.push_back(s.get());
+            if (r.component.empty() ? f.accepts(Prototype(*s)) : s->type == r.component)
+                fits.push_back(s.get());
         const std::string what = r.component.empty() ? "a " + f.targetType : "a " + r.component;
         if (fits.empty()) {
             why = quoted + " resolves to nothing (\"" + NodePath(node) + "\" has no " +
@@ -350,14 +360,30 @@ void ApplyValues(const std::vector<Assignment>& fields, void* owner);
 void ApplyValue(const FieldInfo& f, const Value& v, void* owner) {
     void* at = f.address(owner);
     switch (f.kind) {
-        case FieldKind::Bool: *static_cast<bool*>(at) = std::get<bool>(v); break;
-        case FieldKind::Int: *static_cast<int*>(at) = std::get<int>(v); break;
-        case FieldKind::Float: *static_cast<float*>(at) = std::get<float>(v); break;
-        case FieldKind::Vec3: *static_cast<Vec3*>(at) = std::get<Vec3>(v); break;
-        case FieldKind::Quat: *static_cast<Quat*>(at) = std::get<Quat>(v); break;
-        case FieldKind::Color: *static_cast<Color*>(at) = std::get<Color>(v); break;
-        case FieldKind::AngleCurve: *static_cast<AngleCurve*>(at) = std::get<AngleCurve>(v); break;
-        case FieldKind::Text: *static_cast<std::string*>(at) = std::get<std::string>(v); break;
+        case FieldKind::Bool:
+            *static_cast<bool*>(at) = std::get<bool>(v);
+            break;
+        case FieldKind::Int:
+            *static_cast<int*>(at) = std::get<int>(v);
+            break;
+        case FieldKind::Float:
+            *static_cast<float*>(at) = std::get<float>(v);
+            break;
+        case FieldKind::Vec3:
+            *static_cast<Vec3*>(at) = std::get<Vec3>(v);
+            break;
+        case FieldKind::Quat:
+            *static_cast<Quat*>(at) = std::get<Quat>(v);
+            break;
+        case FieldKind::Color:
+            *static_cast<Color*>(at) = std::get<Color>(v);
+            break;
+        case FieldKind::AngleCurve:
+            *static_cast<AngleCurve*>(at) = std::get<AngleCurve>(v);
+            break;
+        case FieldKind::Text:
+            *static_cast<std::string*>(at) = std::get<std::string>(v);
+            break;
         case FieldKind::RecordList: {
             const auto& records = std::get<std::vector<RecordValue>>(v);
             // Fresh records: fields the data leaves out keep their declared defaults.
@@ -366,7 +392,8 @@ void ApplyValue(const FieldInfo& f, const Value& v, void* owner) {
             for (size_t i = 0; i < records.size(); ++i) ApplyValues(records[i].fields, f.recordAt(at, i));
             break;
         }
-        default: break;  // references are set once every object exists
+        default:
+            break;  // references are set once every object exists
     }
 }
 
@@ -375,7 +402,8 @@ void ApplyValues(const std::vector<Assignment>& fields, void* owner) {
 }
 
 // Sets the references of one assignment (and those inside its records).
-void ApplyRefs(Expansion& x, const Assignment& a, void* owner, Node* context, const std::vector<const Node*>& copies) {
+void ApplyRefs(Expansion& x, const Assignment& a, void* owner, Node* context,
+               const std::vector<const Node*>& copies) {
     const FieldInfo& f = *a.field;
     void* at = f.address(owner);
     auto resolve = [&](const RefSpec& r) { return x.Resolve(r, f, context, copies).value_or(Target{}); };
@@ -383,18 +411,23 @@ void ApplyRefs(Expansion& x, const Assignment& a, void* owner, Node* context, co
     auto component = [](const Target& t) { return t.slot ? t.slot->real : nullptr; };
     switch (f.kind) {
         case FieldKind::ObjectRef:
-            *static_cast<Ref<SceneObject>*>(at) = Ref<SceneObject>(object(resolve(std::get<RefSpec>(a.value))));
+            *static_cast<Ref<SceneObject>*>(at) =
+                Ref<SceneObject>(object(resolve(std::get<RefSpec>(a.value))));
             break;
-        case FieldKind::ComponentRef: f.setComponent(at, component(resolve(std::get<RefSpec>(a.value)))); break;
+        case FieldKind::ComponentRef:
+            f.setComponent(at, component(resolve(std::get<RefSpec>(a.value))));
+            break;
         case FieldKind::ObjectRefList: {
             auto& list = *static_cast<std::vector<Ref<SceneObject>>*>(at);
             list.clear();
-            for (const RefSpec& r : std::get<std::vector<RefSpec>>(a.value)) list.emplace_back(object(resolve(r)));
+            for (const RefSpec& r : std::get<std::vector<RefSpec>>(a.value))
+                list.emplace_back(object(resolve(r)));
             break;
         }
         case FieldKind::ComponentRefList:
             f.clearList(at);
-            for (const RefSpec& r : std::get<std::vector<RefSpec>>(a.value)) f.pushComponent(at, component(resolve(r)));
+            for (const RefSpec& r : std::get<std::vector<RefSpec>>(a.value))
+                f.pushComponent(at, component(resolve(r)));
             break;
         case FieldKind::RecordList: {
             const auto& records = std::get<std::vector<RecordValue>>(a.value);
@@ -403,7 +436,8 @@ void ApplyRefs(Expansion& x, const Assignment& a, void* owner, Node* context, co
                     if (HasRefs(sub.value)) ApplyRefs(x, sub, f.recordAt(at, i), context, copies);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -445,9 +479,11 @@ public:
             for (auto& slot : n.slots) {
                 if (!slot->cls) continue;
                 std::vector<std::string> problems;
-                Registry::Instance().Validate(slot->cls->name, static_cast<const Behaviour&>(*slot->real), problems);
+                Registry::Instance().Validate(slot->cls->name, static_cast<const Behaviour&>(*slot->real),
+                                              problems);
                 for (const std::string& problem : problems)
-                    p.errors->push_back(p.file + ": " + NodePath(&n) + " (" + slot->cls->name + "): " + problem);
+                    p.errors->push_back(p.file + ": " + NodePath(&n) + " (" + slot->cls->name +
+                                        "): " + problem);
             }
         });
     }
@@ -476,7 +512,8 @@ private:
         }
         for (auto& slot : n.slots)
             for (const Batch& b : slot->own) ApplyComponentDesc(*b.desc, *slot);
-        for (size_t i = n.copiedChildren; i < n.children.size(); ++i) BuildNode(*n.children[i], o, asTemplate);
+        for (size_t i = n.copiedChildren; i < n.children.size(); ++i)
+            BuildNode(*n.children[i], o, asTemplate);
         // Last, so that a copied template's root keeps its own placement unless the data moves it.
         ApplyObjectDesc(*n.desc, *o);
     }

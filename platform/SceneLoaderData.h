@@ -5,13 +5,12 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "common/Math.h"
 #include "platform/Physics.h"
@@ -37,9 +36,9 @@ struct RefSpec {
 
 struct RecordValue;
 using NamedNumbers = std::vector<std::pair<std::string, float>>;
-using Value = std::variant<std::monostate, bool, int, float, Vec2, Vec3, Quat, Color, AngleCurve, std::string, RefSpec,
-                           std::vector<RefSpec>, std::vector<RecordValue>, std::array<bool, 3>, PhysicsMaterial,
-                           NamedNumbers>;
+using Value = std::variant<std::monostate, bool, int, float, Vec2, Vec3, Quat, Color, AngleCurve, std::string,
+                           RefSpec, std::vector<RefSpec>, std::vector<RecordValue>, std::array<bool, 3>,
+                           PhysicsMaterial, NamedNumbers>;
 
 struct EngineField;
 
@@ -63,7 +62,19 @@ struct BuildEnv {
 };
 
 enum class EngineKind {
-    Bool, Int, Float, Vec2, Vec3, Color, Text, Choice, Bool3, SurfaceMaterial, MaterialName, IntTable, FloatTable
+    Bool,
+    Int,
+    Float,
+    Vec2,
+    Vec3,
+    Color,
+    Text,
+    Choice,
+    Bool3,
+    SurfaceMaterial,
+    MaterialName,
+    IntTable,
+    FloatTable
 };
 
 struct EngineField {
@@ -124,11 +135,14 @@ std::string JoinPath(const std::string& base, size_t index);
 std::string Describe(const Json& j);
 
 // Value readers: each reports its own fault and returns nullopt.
-std::optional<Vec3> ReadVec3(const Json& j, const std::string& path, const std::string& what, const Problems& p);
+std::optional<Vec3> ReadVec3(const Json& j, const std::string& path, const std::string& what,
+                             const Problems& p);
 // Euler degrees [x, y, z] (z, then x, then y) or a unit quaternion {"x","y","z","w"}.
-std::optional<Quat> ReadQuat(const Json& j, const std::string& path, const std::string& what, const Problems& p);
+std::optional<Quat> ReadQuat(const Json& j, const std::string& path, const std::string& what,
+                             const Problems& p);
 // A field of a behaviour or a record.
-std::optional<Value> ReadFieldValue(const FieldInfo& f, const Json& j, const std::string& path, const Problems& p);
+std::optional<Value> ReadFieldValue(const FieldInfo& f, const Json& j, const std::string& path,
+                                    const Problems& p);
 // A field of an engine component; materials are the names the file defines.
 std::optional<Value> ReadEngineValue(const EngineField& f, const Json& j, const std::string& path,
                                      const std::vector<std::pair<std::string, Color>>& materials,

@@ -19,11 +19,19 @@ public:
 
     bool operator()(int /*depth*/, Json::parse_event_t event, Json& parsed) {
         switch (event) {
-            case Json::parse_event_t::object_start: Push(false); break;
-            case Json::parse_event_t::array_start: Push(true); break;
+            case Json::parse_event_t::object_start:
+                Push(false);
+                break;
+            case Json::parse_event_t::array_start:
+                Push(true);
+                break;
             case Json::parse_event_t::object_end:
-            case Json::parse_event_t::array_end: _frames.pop_back(); break;
-            case Json::parse_event_t::key: Key(parsed.get<std::string>()); break;
+            case Json::parse_event_t::array_end:
+                _frames.pop_back();
+                break;
+            case Json::parse_event_t::key:
+                Key(parsed.get<std::string>());
+                break;
             case Json::parse_event_t::value:
                 if (!_frames.empty() && _frames.back().array) _frames.back().count++;
                 break;
@@ -76,8 +84,8 @@ public:
             _structureSound = false;
             return;
         }
-        static const std::set<std::string> kKeys = {"uiReferenceResolution", "layers", "materials", "templates",
-                                                    "objects"};
+        static const std::set<std::string> kKeys = {"uiReferenceResolution", "layers", "materials",
+                                                    "templates", "objects"};
         CheckKeys(root, "", kKeys);
         if (root.contains("uiReferenceResolution")) Resolution(root["uiReferenceResolution"]);
         if (root.contains("layers")) Layers(root["layers"], "/layers");
@@ -95,7 +103,8 @@ private:
             if (!allowed.count(it.key())) {
                 std::string list;
                 for (const std::string& k : allowed) list += (list.empty() ? "" : ", ") + k;
-                _p.Add(JoinPath(path, it.key()), "unknown key \"" + it.key() + "\" (expected one of " + list + ")");
+                _p.Add(JoinPath(path, it.key()),
+                       "unknown key \"" + it.key() + "\" (expected one of " + list + ")");
             }
     }
 
@@ -140,7 +149,8 @@ private:
             } else {
                 for (auto it = names.begin(); it != names.end(); ++it) {
                     if (!it.value().is_number_integer()) {
-                        _p.Add(JoinPath(np, it.key()), "expected a layer number 0..31, got " + Describe(it.value()));
+                        _p.Add(JoinPath(np, it.key()),
+                               "expected a layer number 0..31, got " + Describe(it.value()));
                         continue;
                     }
                     if (auto n = LayerNumber(it.value(), JoinPath(np, it.key())))
@@ -200,8 +210,8 @@ private:
             return d;
         }
         const bool placement = j.contains("template");
-        static const std::set<std::string> kObjectKeys = {"name",     "tag",   "layer",      "active",  "position",
-                                                          "rotation", "scale", "components", "children"};
+        static const std::set<std::string> kObjectKeys = {
+            "name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children"};
         static const std::set<std::string> kPlacementKeys = [] {
             auto k = kObjectKeys;
             k.insert("template");
@@ -223,10 +233,11 @@ private:
                 d.name = n.get<std::string>();
             } else {
                 _p.Add(JoinPath(path, "name"),
-                       n.is_string() ? "object name \"" + n.get<std::string>() +
-                                           "\" is not usable in paths (empty, \".\", starts with '@', or holds '/' "
-                                           "or '#')"
-                                     : "expected a name, got " + Describe(n));
+                       n.is_string()
+                           ? "object name \"" + n.get<std::string>() +
+                                 "\" is not usable in paths (empty, \".\", starts with '@', or holds '/' "
+                                 "or '#')"
+                           : "expected a name, got " + Describe(n));
                 _structureSound = false;
             }
         } else if (!placement) {
@@ -234,21 +245,28 @@ private:
             _structureSound = false;
         }
         if (j.contains("tag")) {
-            if (j["tag"].is_string()) d.tag = j["tag"].get<std::string>();
-            else _p.Add(JoinPath(path, "tag"), "expected a tag text, got " + Describe(j["tag"]));
+            if (j["tag"].is_string())
+                d.tag = j["tag"].get<std::string>();
+            else
+                _p.Add(JoinPath(path, "tag"), "expected a tag text, got " + Describe(j["tag"]));
         }
         if (j.contains("layer")) d.layer = LayerNumber(j["layer"], JoinPath(path, "layer"));
         if (j.contains("active")) {
-            if (j["active"].is_boolean()) d.active = j["active"].get<bool>();
-            else _p.Add(JoinPath(path, "active"), "expected true or false, got " + Describe(j["active"]));
+            if (j["active"].is_boolean())
+                d.active = j["active"].get<bool>();
+            else
+                _p.Add(JoinPath(path, "active"), "expected true or false, got " + Describe(j["active"]));
         }
-        if (j.contains("position")) d.position = ReadVec3(j["position"], JoinPath(path, "position"), "\"position\"", _p);
+        if (j.contains("position"))
+            d.position = ReadVec3(j["position"], JoinPath(path, "position"), "\"position\"", _p);
         if (j.contains("rotation"))
             d.rotation = ReadQuat(j["rotation"], JoinPath(path, "rotation"), "\"rotation\"", _p);
         if (j.contains("scale")) {
             const Json& s = j["scale"];
-            if (s.is_number()) d.scale = Vec3::One() * s.get<float>();
-            else d.scale = ReadVec3(s, JoinPath(path, "scale"), "\"scale\" (a number or [x, y, z])", _p);
+            if (s.is_number())
+                d.scale = Vec3::One() * s.get<float>();
+            else
+                d.scale = ReadVec3(s, JoinPath(path, "scale"), "\"scale\" (a number or [x, y, z])", _p);
         }
         if (j.contains("components")) {
             const Json& cs = j["components"];
@@ -284,8 +302,10 @@ private:
             return std::nullopt;
         }
         if (j.contains("enabled")) {
-            if (j["enabled"].is_boolean()) c.enabled = j["enabled"].get<bool>();
-            else _p.Add(JoinPath(path, "enabled"), "expected true or false, got " + Describe(j["enabled"]));
+            if (j["enabled"].is_boolean())
+                c.enabled = j["enabled"].get<bool>();
+            else
+                _p.Add(JoinPath(path, "enabled"), "expected true or false, got " + Describe(j["enabled"]));
         }
         if (!j.contains("fields")) return c;
         const Json& fs = j["fields"];
@@ -306,7 +326,8 @@ private:
                     continue;
                 }
                 if (auto v = ReadEngineValue(*f, it.value(), kp, _data.materials, _p))
-                    ordered.emplace_back(f - c.engine->fields.data(), Assignment{nullptr, f, std::move(*v), kp});
+                    ordered.emplace_back(f - c.engine->fields.data(),
+                                         Assignment{nullptr, f, std::move(*v), kp});
             } else {
                 const FieldInfo* f = c.cls->Find(it.key());
                 if (!f) {
@@ -366,9 +387,9 @@ private:
                             std::string cycle;
                             auto from = std::find(stack.begin(), stack.end(), d.templateName);
                             for (auto s = from; s != stack.end(); ++s) cycle += *s + " -> ";
-                            _p.Add(JoinPath(d.path, "template"),
-                                   "template \"" + d.templateName + "\" places itself (" + cycle + d.templateName +
-                                       ")");
+                            _p.Add(JoinPath(d.path, "template"), "template \"" + d.templateName +
+                                                                     "\" places itself (" + cycle +
+                                                                     d.templateName + ")");
                             _structureSound = false;
                         } else if (state[it->second] == 0) {
                             visit(it->second);
@@ -409,7 +430,10 @@ std::shared_ptr<SceneData> ParseSceneJson(const std::string& text, const std::st
     DuplicateKeyWatch watch(p);
     try {
         root = Json::parse(
-            text, [&watch](int depth, Json::parse_event_t event, Json& parsed) { return watch(depth, event, parsed); },
+            text,
+            [&watch](int depth, Json::parse_event_t event, Json& parsed) {
+                return watch(depth, event, parsed);
+            },
             true, false);
     } catch (const Json::parse_error& e) {
         // The library counts bytes; editors count lines and columns.

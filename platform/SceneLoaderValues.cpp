@@ -13,26 +13,38 @@ namespace scene_data {
 std::string JoinPath(const std::string& base, const std::string& key) {
     std::string out = base + "/";
     for (char c : key) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out += c;
+        if (c == '~')
+            out += "~0";
+        else if (c == '/')
+            out += "~1";
+        else
+            out += c;
     }
     return out;
 }
 
-std::string JoinPath(const std::string& base, size_t index) { return base + "/" + std::to_string(index); }
+std::string JoinPath(const std::string& base, size_t index) {
+    return base + "/" + std::to_string(index);
+}
 
 std::string Describe(const Json& j) {
     switch (j.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "a boolean";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "a boolean";
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned:
-        case Json::value_t::number_float: return "a number";
-        case Json::value_t::string: return "a string";
-        case Json::value_t::array: return "a list";
-        case Json::value_t::object: return "an object";
-        default: return "an unreadable value";
+        case Json::value_t::number_float:
+            return "a number";
+        case Json::value_t::string:
+            return "a string";
+        case Json::value_t::array:
+            return "a list";
+        case Json::value_t::object:
+            return "an object";
+        default:
+            return "an unreadable value";
     }
 }
 
@@ -53,7 +65,8 @@ bool ReadNumbers(const Json& j, size_t n, float* out) {
     return true;
 }
 
-std::optional<Vec2> ReadVec2(const Json& j, const std::string& path, const std::string& what, const Problems& p) {
+std::optional<Vec2> ReadVec2(const Json& j, const std::string& path, const std::string& what,
+                             const Problems& p) {
     float v[2];
     if (!ReadNumbers(j, 2, v)) {
         Expected(p, path, "[x, y]", what, j);
@@ -64,18 +77,21 @@ std::optional<Vec2> ReadVec2(const Json& j, const std::string& path, const std::
 
 }  // namespace
 
-std::optional<Quat> ReadQuat(const Json& j, const std::string& path, const std::string& what, const Problems& p) {
+std::optional<Quat> ReadQuat(const Json& j, const std::string& path, const std::string& what,
+                             const Problems& p) {
     if (j.is_array()) {
         auto e = ReadVec3(j, path, what, p);
         if (!e) return std::nullopt;
         return FromEuler(*e);
     }
     if (j.is_object() && j.size() == 4 && j.contains("x") && j.contains("y") && j.contains("z") &&
-        j.contains("w") && j["x"].is_number() && j["y"].is_number() && j["z"].is_number() && j["w"].is_number()) {
+        j.contains("w") && j["x"].is_number() && j["y"].is_number() && j["z"].is_number() &&
+        j["w"].is_number()) {
         Quat q{j["x"].get<float>(), j["y"].get<float>(), j["z"].get<float>(), j["w"].get<float>()};
         float len = std::sqrt(Dot(q, q));
         if (!(std::fabs(len - 1.0f) <= 1e-3f)) {
-            p.Add(path, "the quaternion for " + what + " must have unit length (it has " + std::to_string(len) + ")");
+            p.Add(path, "the quaternion for " + what + " must have unit length (it has " +
+                            std::to_string(len) + ")");
             return std::nullopt;
         }
         return Normalize(q);
@@ -93,7 +109,8 @@ int HexDigit(char c) {
     return -1;
 }
 
-std::optional<Color> ReadColor(const Json& j, const std::string& path, const std::string& what, const Problems& p) {
+std::optional<Color> ReadColor(const Json& j, const std::string& path, const std::string& what,
+                               const Problems& p) {
     float c[4] = {0, 0, 0, 1};
     bool ok = false;
     if (j.is_array()) {
@@ -137,7 +154,8 @@ std::optional<AngleCurve> ReadCurve(const Json& j, const std::string& path, cons
     for (size_t i = 0; i < j.size(); ++i) {
         float k[4] = {0, 0, 0, 0};
         if (!ReadNumbers(j[i], j[i].is_array() && j[i].size() == 2 ? 2 : 4, k)) {
-            Expected(p, JoinPath(path, i), "a key [time, value] or [time, value, inTangent, outTangent]", what, j[i]);
+            Expected(p, JoinPath(path, i), "a key [time, value] or [time, value, inTangent, outTangent]",
+                     what, j[i]);
             return std::nullopt;
         }
         if (!curve.keys.empty() && k[0] <= curve.keys.back().time) {
@@ -153,8 +171,8 @@ bool ValidName(const std::string& s) {
     return !s.empty() && s != "." && s.find('/') == std::string::npos && s.find('#') == std::string::npos;
 }
 
-std::optional<RefSpec> ReadRef(const Json& j, const std::string& path, const std::string& what, bool component,
-                               const Problems& p) {
+std::optional<RefSpec> ReadRef(const Json& j, const std::string& path, const std::string& what,
+                               bool component, const Problems& p) {
     RefSpec r;
     r.path = path;
     if (j.is_null()) return r;
@@ -199,7 +217,8 @@ std::optional<RefSpec> ReadRef(const Json& j, const std::string& path, const std
         size_t from = 0;
         while (true) {
             size_t slash = rest.find('/', from);
-            std::string seg = rest.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+            std::string seg =
+                rest.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
             if (!ValidName(seg)) {
                 p.Add(path, "reference \"" + r.text + "\" is not a valid path (empty or malformed name)");
                 return std::nullopt;
@@ -212,8 +231,8 @@ std::optional<RefSpec> ReadRef(const Json& j, const std::string& path, const std
     return r;
 }
 
-std::optional<std::vector<RefSpec>> ReadRefList(const Json& j, const std::string& path, const std::string& what,
-                                                bool component, const Problems& p) {
+std::optional<std::vector<RefSpec>> ReadRefList(const Json& j, const std::string& path,
+                                                const std::string& what, bool component, const Problems& p) {
     if (!j.is_array()) {
         Expected(p, path, "a list of references", what, j);
         return std::nullopt;
@@ -227,15 +246,18 @@ std::optional<std::vector<RefSpec>> ReadRefList(const Json& j, const std::string
             continue;
         }
         auto r = ReadRef(j[i], JoinPath(path, i), what, component, p);
-        if (r) out.push_back(std::move(*r));
-        else ok = false;
+        if (r)
+            out.push_back(std::move(*r));
+        else
+            ok = false;
     }
     if (!ok) return std::nullopt;
     return out;
 }
 
-std::optional<std::vector<RecordValue>> ReadRecords(const FieldInfo& f, const Json& j, const std::string& path,
-                                                    const std::string& what, const Problems& p) {
+std::optional<std::vector<RecordValue>> ReadRecords(const FieldInfo& f, const Json& j,
+                                                    const std::string& path, const std::string& what,
+                                                    const Problems& p) {
     if (!j.is_array()) {
         Expected(p, path, "a list of " + f.record->name + " records", what, j);
         return std::nullopt;
@@ -271,7 +293,8 @@ std::optional<std::vector<RecordValue>> ReadRecords(const FieldInfo& f, const Js
 
 }  // namespace
 
-std::optional<Vec3> ReadVec3(const Json& j, const std::string& path, const std::string& what, const Problems& p) {
+std::optional<Vec3> ReadVec3(const Json& j, const std::string& path, const std::string& what,
+                             const Problems& p) {
     float v[3];
     if (!ReadNumbers(j, 3, v)) {
         Expected(p, path, "[x, y, z]", what, j);
@@ -280,7 +303,8 @@ std::optional<Vec3> ReadVec3(const Json& j, const std::string& path, const std::
     return Vec3{v[0], v[1], v[2]};
 }
 
-std::optional<Value> ReadFieldValue(const FieldInfo& f, const Json& j, const std::string& path, const Problems& p) {
+std::optional<Value> ReadFieldValue(const FieldInfo& f, const Json& j, const std::string& path,
+                                    const Problems& p) {
     const std::string what = "field \"" + f.name + "\"";
     auto wrap = [](auto&& opt) -> std::optional<Value> {
         if (!opt) return std::nullopt;
@@ -307,19 +331,28 @@ std::optional<Value> ReadFieldValue(const FieldInfo& f, const Json& j, const std
             if (j.is_number() && std::isfinite(j.get<float>())) return Value(j.get<float>());
             Expected(p, path, "a number", what, j);
             return std::nullopt;
-        case FieldKind::Vec3: return wrap(ReadVec3(j, path, what, p));
-        case FieldKind::Quat: return wrap(ReadQuat(j, path, what, p));
-        case FieldKind::Color: return wrap(ReadColor(j, path, what, p));
-        case FieldKind::AngleCurve: return wrap(ReadCurve(j, path, what, p));
+        case FieldKind::Vec3:
+            return wrap(ReadVec3(j, path, what, p));
+        case FieldKind::Quat:
+            return wrap(ReadQuat(j, path, what, p));
+        case FieldKind::Color:
+            return wrap(ReadColor(j, path, what, p));
+        case FieldKind::AngleCurve:
+            return wrap(ReadCurve(j, path, what, p));
         case FieldKind::Text:
             if (j.is_string()) return Value(j.get<std::string>());
             Expected(p, path, "a text", what, j);
             return std::nullopt;
-        case FieldKind::ObjectRef: return wrap(ReadRef(j, path, what, false, p));
-        case FieldKind::ComponentRef: return wrap(ReadRef(j, path, what, true, p));
-        case FieldKind::ObjectRefList: return wrap(ReadRefList(j, path, what, false, p));
-        case FieldKind::ComponentRefList: return wrap(ReadRefList(j, path, what, true, p));
-        case FieldKind::RecordList: return wrap(ReadRecords(f, j, path, what, p));
+        case FieldKind::ObjectRef:
+            return wrap(ReadRef(j, path, what, false, p));
+        case FieldKind::ComponentRef:
+            return wrap(ReadRef(j, path, what, true, p));
+        case FieldKind::ObjectRefList:
+            return wrap(ReadRefList(j, path, what, false, p));
+        case FieldKind::ComponentRefList:
+            return wrap(ReadRefList(j, path, what, true, p));
+        case FieldKind::RecordList:
+            return wrap(ReadRecords(f, j, path, what, p));
     }
     return std::nullopt;
 }
@@ -340,13 +373,20 @@ std::optional<Value> ReadEngineValue(const EngineField& f, const Json& j, const 
         return ReadFieldValue(fi, j, path, p);
     };
     switch (f.kind) {
-        case EngineKind::Bool: return asField(FieldKind::Bool);
-        case EngineKind::Int: return asField(FieldKind::Int);
-        case EngineKind::Float: return asField(FieldKind::Float);
-        case EngineKind::Vec3: return asField(FieldKind::Vec3);
-        case EngineKind::Color: return asField(FieldKind::Color);
-        case EngineKind::Text: return asField(FieldKind::Text);
-        case EngineKind::Vec2: return wrap(ReadVec2(j, path, what, p));
+        case EngineKind::Bool:
+            return asField(FieldKind::Bool);
+        case EngineKind::Int:
+            return asField(FieldKind::Int);
+        case EngineKind::Float:
+            return asField(FieldKind::Float);
+        case EngineKind::Vec3:
+            return asField(FieldKind::Vec3);
+        case EngineKind::Color:
+            return asField(FieldKind::Color);
+        case EngineKind::Text:
+            return asField(FieldKind::Text);
+        case EngineKind::Vec2:
+            return wrap(ReadVec2(j, path, what, p));
         case EngineKind::Choice: {
             std::string list;
             for (const std::string& c : f.choices) list += (list.empty() ? "\"" : ", \"") + c + "\"";
@@ -354,7 +394,8 @@ std::optional<Value> ReadEngineValue(const EngineField& f, const Json& j, const 
                 for (const std::string& c : f.choices)
                     if (c == j.get<std::string>()) return Value(c);
             if (j.is_string())
-                p.Add(path, "unknown value \"" + j.get<std::string>() + "\" for " + what + " (one of " + list + ")");
+                p.Add(path, "unknown value \"" + j.get<std::string>() + "\" for " + what + " (one of " +
+                                list + ")");
             else
                 Expected(p, path, "one of " + list, what, j);
             return std::nullopt;
@@ -369,16 +410,18 @@ std::optional<Value> ReadEngineValue(const EngineField& f, const Json& j, const 
             bool ok = j.is_object();
             if (ok)
                 for (auto it = j.begin(); it != j.end(); ++it) {
-                    float* target = it.key() == "friction" ? &m.friction : it.key() == "bounciness" ? &m.bounciness
-                                                                                                    : nullptr;
+                    float* target = it.key() == "friction"     ? &m.friction
+                                    : it.key() == "bounciness" ? &m.bounciness
+                                                               : nullptr;
                     if (!target) {
-                        p.Add(JoinPath(path, it.key()), "unknown key \"" + it.key() +
-                                                            "\" of a surface material (friction, bounciness)");
+                        p.Add(
+                            JoinPath(path, it.key()),
+                            "unknown key \"" + it.key() + "\" of a surface material (friction, bounciness)");
                         return std::nullopt;
                     }
                     if (!it.value().is_number() || it.value().get<float>() < 0) {
-                        Expected(p, JoinPath(path, it.key()), "a number of at least 0", "\"" + it.key() + "\"",
-                                 it.value());
+                        Expected(p, JoinPath(path, it.key()), "a number of at least 0",
+                                 "\"" + it.key() + "\"", it.value());
                         return std::nullopt;
                     }
                     *target = it.value().get<float>();
@@ -433,12 +476,12 @@ using Bool3 = std::array<bool, 3>;
 
 // Setters written as captureless lambdas; `SET(T, V, stmt)` binds `c` (the
 // component as T) and `v` (the value as V).
-#define SET(T, V, ...)                                             \
+#define SET(T, V, ...)                                           \
     [](Component& comp, const Value& val, const BuildEnv& env) { \
-        (void)env;                                                 \
-        auto& c = static_cast<T&>(comp);                           \
-        const V& v = std::get<V>(val);                             \
-        __VA_ARGS__;                                               \
+        (void)env;                                               \
+        auto& c = static_cast<T&>(comp);                         \
+        const V& v = std::get<V>(val);                           \
+        __VA_ARGS__;                                             \
     }
 
 template <class C>
@@ -475,7 +518,8 @@ std::vector<EngineType> MakeEngineTypes() {
     box.insert(box.begin() + 1, {"size", EngineKind::Vec3, SET(BoxCollider, Vec3, c.size = v)});
     types.push_back({"BoxCollider", Make<BoxCollider>, box});
     auto sphere = ColliderFields<SphereCollider>();
-    sphere.insert(sphere.begin() + 1, {"radius", EngineKind::Float, SET(SphereCollider, float, c.radius = v)});
+    sphere.insert(sphere.begin() + 1,
+                  {"radius", EngineKind::Float, SET(SphereCollider, float, c.radius = v)});
     types.push_back({"SphereCollider", Make<SphereCollider>, sphere});
     auto capsule = ColliderFields<CapsuleCollider>();
     capsule.insert(capsule.begin() + 1,
@@ -486,9 +530,12 @@ std::vector<EngineType> MakeEngineTypes() {
         {"MeshRenderer",
          Make<MeshRenderer>,
          {
-             {"mesh", EngineKind::Choice, SET(MeshRenderer, std::string, ParseMeshPrimitive(v, c.mesh)),
+             {"mesh",
+              EngineKind::Choice,
+              SET(MeshRenderer, std::string, ParseMeshPrimitive(v, c.mesh)),
               {"box", "cylinder", "capsule", "sphere", "plane", "quad"}},
-             {"material", EngineKind::MaterialName, SET(MeshRenderer, std::string, c.SetMaterial(env.materials.at(v)))},
+             {"material", EngineKind::MaterialName,
+              SET(MeshRenderer, std::string, c.SetMaterial(env.materials.at(v)))},
              // A colour of the renderer's own: a private copy of whatever material it had.
              {"color", EngineKind::Color, SET(MeshRenderer, Color, c.MakeMaterialPrivate()->color = v)},
              {"castShadow", EngineKind::Bool, SET(MeshRenderer, bool, c.castShadow = v)},
@@ -498,30 +545,36 @@ std::vector<EngineType> MakeEngineTypes() {
                      {
                          {"ints", EngineKind::IntTable,
                           SET(Animator, NamedNumbers,
-                              for (auto& [name, value] : v) c.SetInteger(name.c_str(), static_cast<int>(value)))},
+                              for (auto& [name, value]
+                                   : v) c.SetInteger(name.c_str(), static_cast<int>(value)))},
                          {"floats", EngineKind::FloatTable,
-                          SET(Animator, NamedNumbers, for (auto& [name, value] : v) c.SetFloat(name.c_str(), value))},
+                          SET(Animator, NamedNumbers,
+                              for (auto& [name, value]
+                                   : v) c.SetFloat(name.c_str(), value))},
                      }});
-    types.push_back({"Canvas",
-                     [](const BuildEnv& env) -> std::unique_ptr<Component> {
-                         auto c = std::make_unique<Canvas>();
-                         c->referenceResolution = env.uiReferenceResolution;
-                         return c;
-                     },
-                     {
-                         {"referenceResolution", EngineKind::Vec2, SET(Canvas, Vec2, c.referenceResolution = v)},
-                         {"sortOrder", EngineKind::Int, SET(Canvas, int, c.sortOrder = v)},
-                     }});
+    types.push_back(
+        {"Canvas",
+         [](const BuildEnv& env) -> std::unique_ptr<Component> {
+             auto c = std::make_unique<Canvas>();
+             c->referenceResolution = env.uiReferenceResolution;
+             return c;
+         },
+         {
+             {"referenceResolution", EngineKind::Vec2, SET(Canvas, Vec2, c.referenceResolution = v)},
+             {"sortOrder", EngineKind::Int, SET(Canvas, int, c.sortOrder = v)},
+         }});
     types.push_back({"TextLabel",
                      Make<TextLabel>,
                      {
                          {"text", EngineKind::Text, SET(TextLabel, std::string, c.text = v)},
                          {"color", EngineKind::Color, SET(TextLabel, Color, c.color = v)},
                          {"fontSize", EngineKind::Float, SET(TextLabel, float, c.fontSize = v)},
-                         {"align", EngineKind::Choice,
+                         {"align",
+                          EngineKind::Choice,
                           SET(TextLabel, std::string,
-                              c.align = v == "left" ? TextAlign::Left : v == "right" ? TextAlign::Right
-                                                                                     : TextAlign::Center),
+                              c.align = v == "left"    ? TextAlign::Left
+                                        : v == "right" ? TextAlign::Right
+                                                       : TextAlign::Center),
                           {"center", "left", "right"}},
                          {"outline", EngineKind::Color, SET(TextLabel, Color, c.outline = v)},
                      }});
@@ -535,7 +588,9 @@ std::vector<EngineType> MakeEngineTypes() {
     types.push_back({"Sprite",
                      Make<Sprite>,
                      {
-                         {"shape", EngineKind::Choice, SET(Sprite, std::string, c.shape = v),
+                         {"shape",
+                          EngineKind::Choice,
+                          SET(Sprite, std::string, c.shape = v),
                           {"circle", "ring", "coin", "hand", "arrow", "star", "triangle", "box"}},
                          {"color", EngineKind::Color, SET(Sprite, Color, c.color = v)},
                          {"size", EngineKind::Vec2, SET(Sprite, Vec2, c.size = v)},

@@ -18,7 +18,9 @@ std::vector<std::string> Faults(const std::string& text) {
 std::string WithComponent(const std::string& component) {
     return R"({"objects": [{"name": "A", "components": [)" + component + "]}]}";
 }
-std::string ProbeWith(const std::string& fields) { return WithComponent(R"({"type": "Probe", "fields": )" + fields + "}"); }
+std::string ProbeWith(const std::string& fields) {
+    return WithComponent(R"({"type": "Probe", "fields": )" + fields + "}");
+}
 
 struct Case {
     const char* name;
@@ -52,21 +54,27 @@ const std::string kLabelled =
 INSTANTIATE_TEST_SUITE_P(
     Table, MalformedScene,
     ::testing::Values(
-        Case{"SyntaxErrorHasLineAndColumn", "{\n  \"objects\": [\n    {\"name\": \"A\",}\n  ]\n}", "bad.json:3:"},
+        Case{"SyntaxErrorHasLineAndColumn", "{\n  \"objects\": [\n    {\"name\": \"A\",}\n  ]\n}",
+             "bad.json:3:"},
         Case{"TruncatedFile", R"({"objects": [)", "bad.json:1:"},
         Case{"NotAnObject", "[]", "bad.json: /: a scene file holds one object"},
         Case{"UnknownTopLevelKey", R"({"object": []})", "bad.json: /object: unknown key \"object\""},
         Case{"DuplicateKey", R"({"objects": [{"name": "A", "name": "B"}]})",
              "bad.json: /objects/0: duplicate key \"name\""},
+        Case{"DuplicateKeyDeepInLists",
+             R"({"objects": [{"name": "A", "position": [1, 2, 3]}, {"name": "B", "tag": "x", "tag": "y"}]})",
+             "bad.json: /objects/1: duplicate key \"tag\""},
         Case{"UnknownObjectKey", R"({"objects": [{"name": "A", "positon": [0, 0, 0]}]})",
              "/objects/0/positon: unknown key \"positon\""},
         Case{"MissingName", R"({"objects": [{"tag": "X"}]})", "/objects/0: an object needs a \"name\""},
-        Case{"NameThatBreaksPaths", R"({"objects": [{"name": "A/B"}]})", "/objects/0/name: object name \"A/B\""},
+        Case{"NameThatBreaksPaths", R"({"objects": [{"name": "A/B"}]})",
+             "/objects/0/name: object name \"A/B\""},
         Case{"UnknownClass", WithComponent(R"({"type": "Nope"})"),
              "bad.json: /objects/0/components/0/type: unknown class \"Nope\""},
         Case{"UnknownField", ProbeWith(R"({"Sped": 1})"),
              "/objects/0/components/0/fields/Sped: unknown field \"Sped\" of class \"Probe\""},
-        Case{"PrivateFieldIsUnknown", ProbeWith(R"({"hidden": 1})"), "unknown field \"hidden\" of class \"Probe\""},
+        Case{"PrivateFieldIsUnknown", ProbeWith(R"({"hidden": 1})"),
+             "unknown field \"hidden\" of class \"Probe\""},
         Case{"UnknownEngineField", WithComponent(R"({"type": "Camera", "fields": {"fov": 60}})"),
              "unknown field \"fov\" of class \"Camera\""},
         Case{"FloatGivenText", ProbeWith(R"({"Speed": "fast"})"),
@@ -77,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Vec3TooShort", ProbeWith(R"({"Offset": [1, 2]})"), "expected [x, y, z] for field \"Offset\""},
         Case{"ColourOutOfRange", ProbeWith(R"({"Tint": [255, 0, 0]})"), "must lie within 0..1"},
         Case{"ColourBadHex", ProbeWith(R"({"Tint": "#12345g"})"), "expected a colour"},
-        Case{"QuatNotUnit", ProbeWith(R"({"Turn": {"x": 0, "y": 0, "z": 0, "w": 2}})"), "must have unit length"},
+        Case{"QuatNotUnit", ProbeWith(R"({"Turn": {"x": 0, "y": 0, "z": 0, "w": 2}})"),
+             "must have unit length"},
         Case{"CurveOutOfOrder", ProbeWith(R"({"Curve": [[1, 0, 0, 0], [0, 0, 0, 0]]})"), "increasing time"},
         Case{"TextGivenNumber", ProbeWith(R"({"Label": 3})"), "expected a text for field \"Label\""},
         Case{"UnknownRecordField", ProbeWith(R"({"Keys": [{"Hieght": 1}]})"),
@@ -87,13 +96,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ReferenceBelowAMissingName", ProbeWith(R"({"Target": "/A/Child/Deeper"})"),
              "no \"Child\" under \"/A\""},
         Case{"ReferenceToSeveral", kTwins, "reference \"Twin\" resolves to 2 objects"},
-        Case{"ComponentReferenceWithoutFit", kLabelled, "reference \"/A\" resolves to nothing (\"/A\" has no TextLabel"},
+        Case{"ComponentReferenceWithoutFit", kLabelled,
+             "reference \"/A\" resolves to nothing (\"/A\" has no TextLabel"},
         Case{"ComponentReferenceToMissingClass", kLabelled, "\"/L\" has no Probe component"},
         Case{"ComponentReferenceOfWrongClass", kLabelled,
              "reference \"/A#Probe\" is a Probe, but field \"Text\" takes a TextLabel"},
         Case{"ObjectReferenceNamingAComponent", ProbeWith(R"({"Target": "/A#Probe"})"), "names a component"},
         Case{"NullInAReferenceList", ProbeWith(R"({"Targets": [null]})"), "may not hold null"},
-        Case{"ReferenceToUnknownTemplate", ProbeWith(R"({"Target": "@Ghost"})"), "names unknown template \"Ghost\""},
+        Case{"ReferenceToUnknownTemplate", ProbeWith(R"({"Target": "@Ghost"})"),
+             "names unknown template \"Ghost\""},
         Case{"UnknownTemplate", R"({"objects": [{"template": "Ghost"}]})",
              "/objects/0/template: unknown template \"Ghost\""},
         Case{"TemplateCycle",
@@ -106,10 +117,13 @@ INSTANTIATE_TEST_SUITE_P(
              "/fields/material: unknown material \"Steel\""},
         Case{"UnknownMesh", WithComponent(R"({"type": "MeshRenderer", "fields": {"mesh": "cube"}})"),
              "unknown value \"cube\" for field \"mesh\""},
-        Case{"UnknownLayerName", R"({"objects": [{"name": "A", "layer": "Water"}]})", "unknown layer \"Water\""},
-        Case{"LayerOutOfRange", R"({"objects": [{"name": "A", "layer": 40}]})", "layer 40 is out of range 0..31"},
+        Case{"UnknownLayerName", R"({"objects": [{"name": "A", "layer": "Water"}]})",
+             "unknown layer \"Water\""},
+        Case{"LayerOutOfRange", R"({"objects": [{"name": "A", "layer": 40}]})",
+             "layer 40 is out of range 0..31"},
         Case{"BadIgnorePair", R"({"layers": {"ignore": [[1]]}})", "/layers/ignore/0: expected a layer pair"},
-        Case{"BadResolution", R"({"uiReferenceResolution": [720, 0]})", "/uiReferenceResolution: expected [width"},
+        Case{"BadResolution", R"({"uiReferenceResolution": [720, 0]})",
+             "/uiReferenceResolution: expected [width"},
         Case{"ValidatorProblem", WithComponent(R"({"type": "Guarded", "fields": {"Limit": -1}})"),
              "bad.json: /A (Guarded): Limit must be positive"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });

@@ -72,7 +72,8 @@ inline SceneObject* At(const Scene& scene, const std::string& path, bool inTempl
         if (r->name == first) o = r;
     while (o && slash != std::string::npos) {
         size_t next = path.find('/', slash + 1);
-        std::string name = path.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1);
+        std::string name =
+            path.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1);
         SceneObject* found = nullptr;
         for (SceneObject* c : o->Children())
             if (c->name == name) found = c;

@@ -15,12 +15,15 @@ void ExpectNear(Vec3 a, Vec3 b) {
     EXPECT_NEAR(a.z, b.z, 1e-5f);
 }
 
-void ExpectSameRotation(Quat a, Quat b) { EXPECT_NEAR(std::fabs(Dot(a, b)), 1.0f, 1e-5f); }
+void ExpectSameRotation(Quat a, Quat b) {
+    EXPECT_NEAR(std::fabs(Dot(a, b)), 1.0f, 1e-5f);
+}
 
 class FixtureScene : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(LoadSceneFile(engine, FixturePath("fixture.json"), errors)) << ::testing::PrintToString(errors);
+        ASSERT_TRUE(LoadSceneFile(engine, FixturePath("fixture.json"), errors))
+            << ::testing::PrintToString(errors);
         player = At(engine.scene, "Player");
         ASSERT_NE(player, nullptr);
         probe = player->Get<Probe>();

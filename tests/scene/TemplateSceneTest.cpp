@@ -11,7 +11,8 @@ namespace {
 class TemplateScene : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(LoadSceneFile(engine, FixturePath("templates.json"), errors)) << ::testing::PrintToString(errors);
+        ASSERT_TRUE(LoadSceneFile(engine, FixturePath("templates.json"), errors))
+            << ::testing::PrintToString(errors);
     }
 
     // A copy of "Box": its references point at its own parts.
@@ -53,7 +54,8 @@ protected:
 TEST_F(TemplateScene, EachPlacedCopyKeepsItsReferencesInside) {
     ExpectStackWired(At(engine.scene, "Left"));
     ExpectStackWired(At(engine.scene, "Right"));
-    EXPECT_NE(At(engine.scene, "Left")->Get<Linker>()->Part.Get(), At(engine.scene, "Right")->Get<Linker>()->Part.Get());
+    EXPECT_NE(At(engine.scene, "Left")->Get<Linker>()->Part.Get(),
+              At(engine.scene, "Right")->Get<Linker>()->Part.Get());
 }
 
 TEST_F(TemplateScene, AChildAddedToAPlacementDoesNotCaptureTheTemplatesReferences) {
