@@ -86,31 +86,31 @@ bool LocalAdsSdk::Fills() {
     return _random.Range(0.0f, 1.0f) < _config.fillRate;
 }
 
+bool LocalAdsSdk::FinishLoad(bool& loading, bool& loaded) {
+    loading = false;
+    loaded = Fills();
+    return loaded;
+}
+
 void LocalAdsSdk::Deliver(const Pending& p) {
     switch (p.ev) {
         case Ev::BannerLoadDone:
             if (p.generation != _bannerGeneration || !_bannerLoading) return;
-            _bannerLoading = false;
-            if (Fills()) {
-                _bannerLoaded = true;
+            if (FinishLoad(_bannerLoading, _bannerLoaded)) {
                 Fire(_events.bannerLoaded);
             } else {
                 Fail(_events.bannerLoadFailed, kNoFill, kNoFillText);
             }
             return;
         case Ev::InterstitialLoadDone:
-            _interstitialLoading = false;
-            if (Fills()) {
-                _interstitialReady = true;
+            if (FinishLoad(_interstitialLoading, _interstitialReady)) {
                 Fire(_events.interstitialReady);
             } else {
                 Fail(_events.interstitialLoadFailed, kNoFill, kNoFillText);
             }
             return;
         case Ev::RewardedLoadDone:
-            _rewardedLoading = false;
-            if (Fills()) {
-                _rewardedAvailable = true;
+            if (FinishLoad(_rewardedLoading, _rewardedAvailable)) {
                 Fire(_events.rewardedAvailabilityChanged, true);
             } else {
                 RequestRewarded();  // rewarded videos are fetched again without being asked

@@ -94,6 +94,8 @@ private:
     void Deliver(const Pending& p);
     void Fail(const std::function<void(const AdsError*)>& handler, int code, const char* text);
     bool Fills();
+    // Ends a load: loaded becomes whether it filled.
+    bool FinishLoad(bool& loading, bool& loaded);
     void RequestRewarded();
 
     Config _config;

@@ -16,6 +16,13 @@ class LocalAdsSdkTest : public ::testing::Test {
 protected:
     void SetUp() override { Make(LocalAdsSdk::Config{}); }
 
+    void Make(float fillRate, float latency) {
+        LocalAdsSdk::Config c;
+        c.fillRate = fillRate;
+        c.latency = latency;
+        Make(c);
+    }
+
     void Make(LocalAdsSdk::Config config) {
         sdk = std::make_unique<LocalAdsSdk>(config);
         AdsEvents e;
@@ -73,9 +80,7 @@ TEST_F(LocalAdsSdkTest, LoadsCompleteAfterTheLatency) {
 }
 
 TEST_F(LocalAdsSdkTest, NothingFillsAtAZeroFillRate) {
-    LocalAdsSdk::Config c;
-    c.fillRate = 0;
-    Make(c);
+    Make(0.0f, 0.5f);
     Init();
     sdk->LoadBanner(BannerSize::Standard, BannerPosition::Bottom);
     sdk->LoadInterstitial();
@@ -86,10 +91,7 @@ TEST_F(LocalAdsSdkTest, NothingFillsAtAZeroFillRate) {
 }
 
 TEST_F(LocalAdsSdkTest, AHalfFillRateFillsAboutHalfTheLoads) {
-    LocalAdsSdk::Config c;
-    c.fillRate = 0.5f;
-    c.latency = 0;
-    Make(c);
+    Make(0.5f, 0.0f);
     Init();
     int filled = 0;
     for (int i = 0; i < 400; ++i) {
@@ -207,10 +209,7 @@ TEST_F(LocalAdsSdkTest, ThePausedApplicationStopsTheClock) {
 }
 
 TEST_F(LocalAdsSdkTest, AHandlerAskingAgainWaitsForTheNextPump) {
-    LocalAdsSdk::Config c;
-    c.latency = 0;
-    c.fillRate = 0;
-    Make(c);
+    Make(0.0f, 0.0f);
     Init();
     AdsEvents e;
     int failures = 0;

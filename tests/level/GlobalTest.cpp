@@ -53,6 +53,7 @@ struct ChunkCase {
     int storedLevel;
     int chunks;
 };
+void PrintTo(const ChunkCase& c, std::ostream* os) { *os << "level " << c.storedLevel << " -> " << c.chunks; }
 
 class ChunkCountTest : public GlobalTest, public ::testing::WithParamInterface<ChunkCase> {};
 

@@ -87,6 +87,7 @@ struct TruckCase {
     int boxes;
     int trucks;
 };
+void PrintTo(const TruckCase& c, std::ostream* os) { *os << c.boxes << " boxes -> " << c.trucks << " trucks"; }
 
 class ActivateTrucksTest : public TrackSetupTest, public ::testing::WithParamInterface<TruckCase> {};
 

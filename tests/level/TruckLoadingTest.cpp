@@ -151,6 +151,9 @@ struct BestCase {
     int storedBest;
     int expectBest;
 };
+void PrintTo(const BestCase& c, std::ostream* os) {
+    *os << "score " << c.score << " over best " << c.storedBest << " -> " << c.expectBest;
+}
 
 class BestScoreTest : public TruckLoadingTest, public ::testing::WithParamInterface<BestCase> {};
 
