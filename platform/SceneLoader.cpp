@@ -631,13 +631,6 @@ bool RegisterSceneFile(Engine& engine, const std::string& sceneName, const std::
     return true;
 }
 
-bool RegisterSceneFile(Engine& engine, const std::string& sceneName, const std::string& path) {
-    std::vector<std::string> errors;
-    bool ok = RegisterSceneFile(engine, sceneName, path, errors);
-    for (const std::string& line : errors) engine.log.Write(line);
-    return ok;
-}
-
 bool CheckSceneFile(const std::string& path, std::vector<std::string>& errors) {
     auto data = ParseSceneFile(path, errors);
     return data && ValidateSceneData(*data, errors);

@@ -36,7 +36,8 @@ bool ValidateSceneData(const SceneData& data, std::vector<std::string>& errors);
 // objects). Runs ValidateSceneData first and builds nothing on any error.
 bool BuildSceneData(Engine& engine, const SceneData& data, std::vector<std::string>& errors);
 
-// Parse + build. Nothing is created in the engine if any error is found.
+// Parse + build, alongside whatever the engine's scene already holds. Nothing
+// is created in the engine if any error is found.
 bool LoadSceneFile(Engine& engine, const std::string& path, std::vector<std::string>& errors);
 
 // Parses and checks the file now and registers a builder under sceneName, so
@@ -44,8 +45,6 @@ bool LoadSceneFile(Engine& engine, const std::string& path, std::vector<std::str
 // (the file is not read again). Registers nothing on any error.
 bool RegisterSceneFile(Engine& engine, const std::string& sceneName, const std::string& path,
                        std::vector<std::string>& errors);
-// As above; errors go to the engine's device log, one line each.
-bool RegisterSceneFile(Engine& engine, const std::string& sceneName, const std::string& path);
 
 // Checks a file without an engine: parse, check, scratch build, validators.
 bool CheckSceneFile(const std::string& path, std::vector<std::string>& errors);
