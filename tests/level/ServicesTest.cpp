@@ -1,6 +1,8 @@
 // The analytics SDK kept on the device.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
