@@ -1,6 +1,8 @@
 #include "app/WindowedGame.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "app/Autopilot.h"
@@ -16,6 +18,19 @@ int WindowedMain(const WindowedOptions& options) {
 #ifdef SWAYSTACK_HAS_WINDOW
     GameOptions g;
     g.dataDirectory = options.dataDirectory;
+    // A screenshot run never touches the player's saved progress unless asked to.
+    std::string scratch;
+    if (!options.screenshotPath.empty() && g.dataDirectory.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "swaystack-shot-XXXXXX").string();
+        if (mkdtemp(pattern.data())) scratch = g.dataDirectory = pattern;
+    }
+    struct RemoveScratch {
+        std::string dir;
+        ~RemoveScratch() {
+            std::error_code ec;
+            if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+        }
+    } cleanup{scratch};
     g.scenePath = options.scenePath;
     g.seed = options.seed;
     g.level = options.level;

@@ -21,6 +21,10 @@ struct Collision;
 
 class Behaviour : public Component {
 public:
+    Behaviour() = default;
+    // A copy is a new behaviour with the same fields: it has not been created,
+    // registered or started, whatever the source had been through.
+    Behaviour(const Behaviour& o) : Component(o) {}
     virtual void OnCreate() {}
     virtual void OnActivate() {}
     virtual void OnDeactivate() {}

@@ -272,15 +272,18 @@ def start_chunk():
 
 
 def height_marker_template():
-    # A thin rung across the road; its trigger fills the metre around it so
-    # every box of a passing tower touches the rung at its height.
+    # The rung's trigger fills the metre around its height so every box of a
+    # passing tower touches the rung at its level; what shows is a tick and a
+    # label at the left edge of the road (the rung's own renderer stays off).
     return obj("HeightMarker", layer=LAYER_MARKER, scale=(12, 0.04, 0.04), components=[
-        mesh("box", "Finish", shadow=False),
+        comp("MeshRenderer", enabled=False, mesh="box", material="Finish", castShadow=False),
         comp("BoxCollider", size=[1, 25, 6], isTrigger=True),
         comp("HeightAnimation", ColorA=[1, 0.84, 0.2, 1]),
     ], children=[
-        obj("Panel", position=(-0.56, 0, 0), scale=(1 / 12, 25, 25), children=[
-            label("Label", "0 M", (0, 0, 0), size=30, color=(1, 1, 1, 1)),
+        obj("Panel", position=(-0.5, 0, 0), scale=(1 / 12, 25, 25), children=[
+            # World labels are sized in world units: font size times the object's scale.
+            label("Label", "0 M", (-1.6, 0, 0), size=30, color=(1, 1, 1, 1), scale=(0.018, 0.018, 0.018)),
+            visual("Tick", "box", "Finish", (-0.3, 0, 0), (0.9, 0.07, 0.07), shadow=False),
         ]),
     ])
 
@@ -301,7 +304,7 @@ def finish_template():
              TruckPrefab="@Trucks"),
     ], children=[
         obj("Banner", position=local((0, 0, -0.5)), scale=lscale((1, 1, 1)), children=[
-            label("Label", "FINISH", (0, 0.6, 0), size=34, color=(1, 1, 1, 1)),
+            label("Label", "FINISH", (0, 0.6, 0), size=34, color=(1, 1, 1, 1), scale=(0.05, 0.05, 0.05)),
             visual("PostL", "cylinder", "Post", (-6.3, 0.0, 0), (0.3, 1.5, 0.3)),
             visual("PostR", "cylinder", "Post", (6.3, 0.0, 0), (0.3, 1.5, 0.3)),
         ]),
@@ -320,7 +323,7 @@ def trucks_template(count=5):
     per_row, levels, lines = 3, 3, 4
     trucks = []
     for i in range(count):
-        x = (i - (count - 1) / 2) * 3.4
+        z = i * 6.5  # a convoy down the road; truck 0 nearest
         children = [
             visual("Cab", "box", "TruckCab", (0, 1.2, 2.3), (2.2, 1.8, 1.4)),
             visual("Bed", "box", "TruckBed", (0, 0.75, -0.6), (2.3, 0.3, 3.6)),
@@ -332,7 +335,7 @@ def trucks_template(count=5):
         if i == 0:
             # First slot (front-right, bottom layer); its scale is the step between slots.
             children.append(obj("FBR", position=(0.62, 1.05, 0.55), scale=(0.62, 0.34, 0.62)))
-        trucks.append(obj("Truck%d" % i, position=(x, 0, 0), active=False, children=children))
+        trucks.append(obj("Truck%d" % i, position=(0, 0, z), active=False, children=children))
     return obj("Trucks", components=[comp("TruckController", MaxBoxSlotsByTruck=per_row * levels * lines,
                                           LevelAmount=levels, BoxAmountPerRow=per_row, LineAmount=lines,
                                           FBR="Truck0/FBR")], children=trucks)
@@ -465,7 +468,7 @@ def in_game():
                                    FeverBackground="/InGameCanvas/FeverGlow",
                                    perfectmessage="/InGameCanvas/Perfect")]),
         ]),
-        label("Perfect", "PERFECT!", (0, 40, 0), size=72, color=(1, 0.9, 0.3, 0.0),
+        label("Perfect", "PERFECT!", (0, -170, 0), size=72, color=(1, 0.9, 0.3, 0.0),
               components=[comp("PerfectmESSAGE")]),
     ], active=False, order=2)
 
@@ -474,7 +477,7 @@ def end_game():
     return canvas("EndGameCanvas", [
         image("HeightPanel", (0, 250, 0), (380, 150), (1, 1, 1, 0.0), radius=24, components=[
             comp("HeightTextAnim", Golden=[1, 0.8, 0.15, 1])], children=[
-            label("Height", "0M", (0, 12, 0), size=86, color=(0.2, 0.25, 0.4, 0.0), outline=(0, 0, 0, 0)),
+            label("Height", "0M", (0, 12, 0), size=86, color=(0.2, 0.25, 0.4, 0.0), outline=(0.1, 0.1, 0.2, 0.9)),
             label("Best", "BEST:0M", (0, -52, 0), size=30, color=(0.35, 0.4, 0.55, 0.0), outline=(0, 0, 0, 0)),
         ]),
         obj("ResultHolder", position=(0, -60, 0), children=[

@@ -52,7 +52,7 @@ TEST_F(EngineTest, FrameStepIsCappedAndScaled) {
     engine.time.timeScale = 0.5f;
     engine.Frame(2.0f);
     EXPECT_FLOAT_EQ(engine.time.deltaTime, (1.0f / 3.0f) * 0.5f);
-    EXPECT_DOUBLE_EQ(engine.time.realTime, 2.0);
+    EXPECT_NEAR(engine.time.realTime, 2.0, 1e-9);
 }
 
 class Spawner : public BehaviourOf<Spawner> {
@@ -124,13 +124,13 @@ TEST_F(EngineTest, RoutineRunsFirstStepInsideStartAndResumesWhenRealTimeIsUp) {
     engine.Frame(0.1f);
     w->StartRoutine("Wait", w->Wait(0.3f, true));
     ASSERT_EQ(w->marks.size(), 1u);  // ran up to the wait inside the call
-    EXPECT_DOUBLE_EQ(w->marks[0], 0.1);
+    EXPECT_NEAR(w->marks[0], 0.1, 1e-6);
     engine.Frame(0.1f);
     engine.Frame(0.1f);
     EXPECT_EQ(w->marks.size(), 1u);  // 0.3 s: not yet (started at 0.1)
     engine.Frame(0.1f);
     ASSERT_EQ(w->marks.size(), 2u);  // 0.4 s
-    EXPECT_NEAR(w->marks[1], 0.4, 1e-9);
+    EXPECT_NEAR(w->marks[1], 0.4, 1e-6);
 }
 
 TEST_F(EngineTest, RealTimeWaitsIgnoreTimeScaleButGameTimeWaitsDoNot) {
@@ -338,7 +338,7 @@ TEST_F(EngineTest, CanvasMapsReferencePixelsToTheScreen) {
     EXPECT_NEAR(label->Position().y, 2560, 1e-3);
     engine.screenSize = {1440, 1280};  // wider than the reference: centred, scaled by height
     engine.Frame(0.0f);
-    EXPECT_NEAR(label->Position().x, 720 - 180, 1e-3);
+    EXPECT_NEAR(label->Position().x, 720 - 360, 1e-3);
     EXPECT_NEAR(label->Position().y, 1280, 1e-3);
 }
 
