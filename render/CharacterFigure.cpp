@@ -45,13 +45,15 @@ void SetLegsRunning(FigurePose& p, float phase, float stride) {
 }
 
 void SetArmsCarrying(FigurePose& p, float time) {
+    // Forearms level in front of the chest, like a waiter's tray: the tower's
+    // bottom box rests on the hands.
     for (int i = 0; i < 2; ++i) {
-        p.armForward[i] = 142 + 2.0f * Wave(time * 0.7f);
-        p.armOut[i] = -4;
-        p.elbow[i] = 22;
+        p.armForward[i] = 80 + 1.5f * Wave(time * 0.7f);
+        p.armOut[i] = -6;
+        p.elbow[i] = 12;
     }
-    p.spinePitch = -4;
-    p.headPitch = -12;
+    p.spinePitch = -5;
+    p.headPitch = -10;
 }
 
 }  // namespace
@@ -101,7 +103,10 @@ FigurePose PoseForState(int state, float phase, float time) {
             p.knee[1] = 8;
             p.legForward[0] = -16;
             p.knee[0] = 34;
-            p.rootPitch = -13;
+            // The legs brace and the hips drop back, but the chest stays over
+            // the feet so the hands keep holding the tower where it is.
+            p.rootPitch = -9;
+            p.spinePitch = 9;
             break;
         }
         case 5: {  // knocked backward, arms thrown up
@@ -193,7 +198,6 @@ void FigureAnimation::Update(int state, float runFactor, float dt) {
     if (state < 0 || state > 6) state = 0;
     if (state != _state) {
         _from = _state < 0 ? PoseForState(state, _phase, _time) : CurrentPose();
-        _previous = _state;
         _state = state;
         _blend = 0;
         _blendTime = (state == 5 || state == 6) ? 0.35f : 0.2f;

@@ -2,9 +2,9 @@
 // the animator's "CharAnimStat" and with a run cycle paced by "RunFactor".
 //
 // The figure stands on its object's origin, faces the object's +z and is about
-// 1.8 units tall at scale 1. While carrying (states 2, 3, 4) its hands meet at
-// about (0, 1.85, 0.37) in the object's frame, in front of and just above the
-// head, which is where the bottom of the tower should sit.
+// 1.8 units tall at scale 1. While carrying (states 2, 3, 4) its forearms are
+// held level in front of the chest with the hands at about (±0.2, 1.33, 0.58)
+// in the object's frame, which is where the bottom of the tower should sit.
 //
 // States: 0 idle or braking empty-handed, 1 run, 2 carry (leaning right, +x),
 // 3 carry leaning left, 4 braking while carrying, 5 falling backward, 6 lying
@@ -67,7 +67,6 @@ public:
 
 private:
     int _state = -1;
-    int _previous = 0;
     float _blend = 1;       // 0 at a state change, 1 once fully in the new state
     float _blendTime = 0.2f;
     float _phase = 0;

@@ -49,7 +49,9 @@ bool Font::Load(const std::string& path, std::string& error) {
     auto* info = new stbtt_fontinfo;
     delete static_cast<stbtt_fontinfo*>(_info);
     _info = info;
-    if (!stbtt_InitFont(info, _file.data(), stbtt_GetFontOffsetForIndex(_file.data(), 0))) {
+    // stb_truetype trusts its input, so only a file that starts like a font is handed to it.
+    const int offset = _file.size() >= 12 ? stbtt_GetFontOffsetForIndex(_file.data(), 0) : -1;
+    if (offset < 0 || !stbtt_InitFont(info, _file.data(), offset)) {
         error = "the font " + path + " is not a TrueType font";
         return false;
     }

@@ -13,7 +13,7 @@ namespace {
 
 // The sun: high, behind and to the left of a camera that looks down the track,
 // so the faces the player sees are lit and shadows fall ahead on the road.
-const Vec3 kTowardSun = Normalize(Vec3{-0.42f, 0.84f, -0.36f});
+const Vec3 kTowardSun = Normalize(Vec3{-0.4f, 0.78f, -0.52f});
 
 Pose Compose(const Pose& parent, const SceneObject& o) {
     return Pose{parent.TransformPoint(o.LocalPosition()), Normalize(parent.rotation * o.LocalRotation()),
@@ -99,10 +99,13 @@ void FrameBuilder::Build(const Engine& engine, int width, int height, float dt, 
         if (o && !o->IsDestroyed()) Visit(*o, root, nullptr, -1.0f, out);
 
     // Canvases draw by sort order, then in scene order; world elements far to near.
-    std::stable_sort(_screenItems.begin(), _screenItems.end(),
-                     [](const UiItem& a, const UiItem& b) { return a.sortOrder < b.sortOrder; });
-    std::stable_sort(_worldItems.begin(), _worldItems.end(),
-                     [](const UiItem& a, const UiItem& b) { return a.distance > b.distance; });
+    // The sequence number keeps equal keys in scene order (std::stable_sort would allocate).
+    std::sort(_screenItems.begin(), _screenItems.end(), [](const UiItem& a, const UiItem& b) {
+        return a.sortOrder != b.sortOrder ? a.sortOrder < b.sortOrder : a.sequence < b.sequence;
+    });
+    std::sort(_worldItems.begin(), _worldItems.end(), [](const UiItem& a, const UiItem& b) {
+        return a.distance != b.distance ? a.distance > b.distance : a.sequence < b.sequence;
+    });
     for (const UiItem& item : _screenItems) EmitUi(item, out.screenUi, true);
     for (const UiItem& item : _worldItems) EmitUi(item, out.worldUi, false);
 

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "render/Meshes.h"
+
+namespace {
+
+struct MeshCase {
+    MeshPrimitive primitive;
+    Vec3 min, max;  // the documented extent
+};
+
+class MeshesTest : public ::testing::TestWithParam<MeshCase> {};
+
+TEST_P(MeshesTest, HasItsDocumentedSize) {
+    const MeshCase c = GetParam();
+    MeshData m = BuildPrimitiveMesh(c.primitive);
+    ASSERT_FALSE(m.vertices.empty());
+    Vec3 mn{1e9f, 1e9f, 1e9f}, mx{-1e9f, -1e9f, -1e9f};
+    for (const MeshVertex& v : m.vertices) {
+        mn = {std::min(mn.x, v.position.x), std::min(mn.y, v.position.y), std::min(mn.z, v.position.z)};
+        mx = {std::max(mx.x, v.position.x), std::max(mx.y, v.position.y), std::max(mx.z, v.position.z)};
+    }
+    for (int i = 0; i < 3; ++i) {
+        const float* a = &mn.x;
+        const float* b = &mx.x;
+        EXPECT_NEAR(a[i], (&c.min.x)[i], 1e-3f) << "axis " << i;
+        EXPECT_NEAR(b[i], (&c.max.x)[i], 1e-3f) << "axis " << i;
+    }
+}
+
+// Back-face culling and lighting both rely on triangles that face where their normals point.
+TEST_P(MeshesTest, TrianglesFaceOutwardWithUnitNormals) {
+    MeshData m = BuildPrimitiveMesh(GetParam().primitive);
+    ASSERT_EQ(m.indices.size() % 3, 0u);
+    int checked = 0;
+    for (size_t i = 0; i < m.indices.size(); i += 3) {
+        const MeshVertex& a = m.vertices[m.indices[i]];
+        const MeshVertex& b = m.vertices[m.indices[i + 1]];
+        const MeshVertex& c = m.vertices[m.indices[i + 2]];
+        const Vec3 face = Cross(b.position - a.position, c.position - a.position);
+        if (Length(face) < 1e-6f) continue;  // the pole of a sphere
+        const Vec3 n = Normalize(a.normal + b.normal + c.normal);
+        EXPECT_GT(Dot(face, n), 0.0f) << "triangle " << i / 3;
+        if (m.closed) {
+            const Vec3 centre = (a.position + b.position + c.position) / 3.0f;
+            EXPECT_GE(Dot(n, centre), -1e-4f) << "triangle " << i / 3 << " faces inward";
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+    for (const MeshVertex& v : m.vertices) EXPECT_NEAR(Length(v.normal), 1.0f, 1e-3f);
+    for (uint16_t idx : m.indices) EXPECT_LT(idx, m.vertices.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Primitives, MeshesTest,
+    ::testing::Values(MeshCase{MeshPrimitive::Box, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+                      MeshCase{MeshPrimitive::Sphere, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+                      MeshCase{MeshPrimitive::Cylinder, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}},
+                      MeshCase{MeshPrimitive::Capsule, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}},
+                      MeshCase{MeshPrimitive::Plane, {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}},
+                      MeshCase{MeshPrimitive::Quad, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}}));
+
+}  // namespace

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "platform/Engine.h"
+#include "platform/Render.h"
+#include "render/RenderMath.h"
+
+namespace {
+
+struct ProjectionCase {
+    Vec3 cameraPosition;
+    Vec3 cameraEuler;
+    float fov;
+    Vec2 screen;
+};
+
+class ProjectionTest : public ::testing::TestWithParam<ProjectionCase> {};
+
+// The GL matrices must put every point where the engine's camera says it is,
+// or presses, world labels and the image would disagree.
+TEST_P(ProjectionTest, MatchesTheEngineCamera) {
+    const ProjectionCase c = GetParam();
+    Engine engine;
+    engine.screenSize = c.screen;
+    SceneObject* o = engine.scene.Create("cam");
+    o->SetLocalPosition(c.cameraPosition);
+    o->SetLocalEuler(c.cameraEuler);
+    Camera* cam = o->Add<Camera>();
+    cam->fieldOfView = c.fov;
+    const Mat4 view = ViewMatrix(c.cameraPosition, FromEuler(c.cameraEuler));
+    const Mat4 viewProj = Perspective(c.fov, c.screen.x / c.screen.y, 0.3f, 1000.0f) * view;
+    const Vec3 forward = FromEuler(c.cameraEuler) * Vec3::Forward();
+    for (Vec3 offset : {Vec3{0, 0, 10}, Vec3{3, 1, 12}, Vec3{-4, -2, 30}, Vec3{1.5f, 6, 8}}) {
+        const Vec3 world = c.cameraPosition + FromEuler(c.cameraEuler) * offset;
+        const Vec3 expected = cam->WorldToScreenPoint(world);
+        const Vec3 got = ProjectToScreen(viewProj, view, world, c.screen.x, c.screen.y);
+        EXPECT_NEAR(got.x, expected.x, 0.05f) << "offset " << offset.x << "," << offset.y << "," << offset.z;
+        EXPECT_NEAR(got.y, expected.y, 0.05f);
+        EXPECT_NEAR(got.z, Dot(world - c.cameraPosition, forward), 1e-3f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, ProjectionTest,
+                         ::testing::Values(ProjectionCase{{0, 0, 0}, {0, 0, 0}, 60, {720, 1280}},
+                                           ProjectionCase{{0, 8.5f, -11}, {24, 0, 0}, 60, {720, 1280}},
+                                           ProjectionCase{{3, 2, 5}, {-10, 35, 8}, 45, {1280, 720}},
+                                           ProjectionCase{{-2, 20, 40}, {60, -120, 0}, 75, {1440, 2560}}));
+
+TEST(RenderMathTest, WorldRightAppearsOnTheRightWhenLookingDownTheTrack) {
+    const Mat4 view = ViewMatrix({0, 0, 0}, Quat::Identity());
+    const Mat4 vp = Perspective(60, 0.5625f, 0.3f, 100) * view;
+    const Vec3 right = ProjectToScreen(vp, view, {2, 0, 10}, 720, 1280);
+    const Vec3 left = ProjectToScreen(vp, view, {-2, 0, 10}, 720, 1280);
+    const Vec3 up = ProjectToScreen(vp, view, {0, 2, 10}, 720, 1280);
+    EXPECT_GT(right.x, 360);
+    EXPECT_LT(left.x, 360);
+    EXPECT_GT(up.y, 640);
+    // In front of the camera is inside GL's depth range.
+    float clip[4];
+    vp.TransformPoint({0, 0, 10}, clip);
+    EXPECT_GT(clip[3], 0);
+    EXPECT_LT(std::fabs(clip[2] / clip[3]), 1.0f);
+}
+
+TEST(RenderMathTest, OrthoMapsItsBoxOntoClipSpace) {
+    const Mat4 o = Ortho(0, 720, 0, 1280, -1, 1);
+    float a[4], b[4];
+    o.TransformPoint({0, 0, 0}, a);
+    o.TransformPoint({720, 1280, 0}, b);
+    EXPECT_FLOAT_EQ(a[0], -1);
+    EXPECT_FLOAT_EQ(a[1], -1);
+    EXPECT_FLOAT_EQ(b[0], 1);
+    EXPECT_FLOAT_EQ(b[1], 1);
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+// Screenshots of the real window under a virtual X display.
+//
+// The test re-runs this test binary under `xvfb-run -a` with SWAYSTACK_SHOT_JOB
+// set; in that child a global test environment opens the window on the game
+// (or on the code-built render scene), runs the frames, writes the PNG and a
+// list of the on-screen labels with their pixel rectangles, and exits before
+// any test runs. The parent then reads both. Without xvfb-run, or when even the
+// virtual display cannot be opened, the tests skip.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+#include "app/Autopilot.h"
+#include "app/GameSetup.h"
+#include "platform/Engine.h"
+#include "platform/SceneObject.h"
+#include "platform/Ui.h"
+#include "platform/services/LocalAdsSdk.h"
+#include "render/Font.h"
+#include "render/Overlays.h"
+#include "render/Window.h"
+#include "render/RenderTestScene.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kNoDisplay = 3;
+constexpr int kNoScene = 7;
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// ---- the child: runs one screenshot job ----
+
+// Writes one line per visible screen label: x0 y0 x1 y1 r g b text (pixels from the bottom left).
+void WriteLabels(Engine& engine, const std::string& path) {
+    Font font;
+    std::string error;
+    std::ofstream out(path);
+    if (!font.Load(kDefaultFontPath, error)) return;
+    const LocalAdsSdk* ads = dynamic_cast<LocalAdsSdk*>(engine.ads);
+    ScreenRect banner;
+    const bool bannerShown = ads && ads->BannerVisible();
+    if (bannerShown) banner = overlays::BannerRect(*ads, engine.screenSize);
+    engine.scene.ForEachObject([&](SceneObject& o) {
+        const TextLabel* l = o.Get<TextLabel>();
+        if (!l || !l->Enabled() || !o.ActiveInHierarchy() || !o.GetInParents<Canvas>()) return;
+        if (l->color.a < 0.6f || l->text.find_first_not_of(" \n") == std::string::npos) return;
+        const Pose p = o.WorldPose();
+        const float sx = p.scale.x, sy = p.scale.y;
+        if (l->fontSize * sy < 16.0f || std::fabs(sx - sy) > 0.05f * sy) return;  // too small, or mid-pulse
+        const float w = font.MeasureWidth(l->text, l->fontSize) * sx;
+        const float h = (font.LineHeight(l->fontSize) * static_cast<float>(std::count(l->text.begin(), l->text.end(), '\n')) +
+                         font.CapHeight(l->fontSize)) * sy;
+        float x0 = p.position.x - w * 0.5f;
+        if (l->align == TextAlign::Left) x0 = p.position.x;
+        if (l->align == TextAlign::Right) x0 = p.position.x - w;
+        ScreenRect r{x0, p.position.y - h * 0.5f, x0 + w, p.position.y + h * 0.5f};
+        if (r.x0 < 0 || r.y0 < 0 || r.x1 > engine.screenSize.x || r.y1 > engine.screenSize.y) return;
+        if (bannerShown && r.Overlaps(banner)) return;
+        std::string text = l->text;
+        for (char& c : text)
+            if (c == '\n') c = ' ';
+        out << r.x0 << ' ' << r.y0 << ' ' << r.x1 << ' ' << r.y1 << ' ' << l->color.r << ' ' << l->color.g << ' '
+            << l->color.b << ' ' << text << '\n';
+    });
+}
+
+int RunJob() {
+    const std::string job = Env("SWAYSTACK_SHOT_JOB");
+    const std::string png = Env("SWAYSTACK_SHOT_OUT");
+    WindowOptions w;
+    w.screenshotPath = png;
+    w.frames = std::atoi(Env("SWAYSTACK_SHOT_FRAMES").c_str());
+    w.autopilot = Env("SWAYSTACK_SHOT_AUTOPILOT") == "1";
+    if (job == "fixture") {
+        Engine engine;
+        BuildRenderScene(engine);
+        int rc = RunWindowed(engine, w, nullptr);
+        if (rc == 0) WriteLabels(engine, png + ".labels");
+        return rc;
+    }
+    GameOptions g;
+    g.dataDirectory = fs::path(png).parent_path() / "data";
+    g.seed = 7;
+    g.headlessAds = true;
+    std::vector<std::string> errors;
+    std::unique_ptr<Game> game = CreateGame(g, errors);
+    if (!game) {
+        for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        return kNoScene;
+    }
+    Autopilot pilot;
+    int rc = RunWindowed(*game->engine, w, [&](Engine& e) {
+        if (w.autopilot) pilot.BeforeFrame(e);
+    });
+    if (rc == 0) WriteLabels(*game->engine, png + ".labels");
+    return rc;
+}
+
+class ShotJobEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (Env("SWAYSTACK_SHOT_JOB").empty()) return;
+        const int rc = RunJob();
+        std::fflush(nullptr);
+        std::_Exit(rc);
+    }
+};
+const auto* g_shotJob = ::testing::AddGlobalTestEnvironment(new ShotJobEnvironment);
+
+// ---- the parent: runs jobs under xvfb-run and reads what they wrote ----
+
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;  // top row first
+    struct Label {
+        float x0, y0, x1, y1, r, g, b;
+        std::string text;
+    };
+    std::vector<Label> labels;
+    float Luma(int x, int y) const {
+        const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+        return 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
+    }
+};
+
+bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+// Runs a job; returns its exit status, the shot in out.
+int Capture(const std::string& job, int frames, bool autopilot, Shot& out) {
+    const fs::path dir = fs::temp_directory_path() / ("swaystack-shot-" + std::to_string(getpid()) + "-" + job +
+                                                      "-" + std::to_string(frames));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path png = dir / "shot.png";
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::string cmd = "SWAYSTACK_SHOT_JOB=" + job + " SWAYSTACK_SHOT_OUT=" + Quote(png.string()) +
+                      " SWAYSTACK_SHOT_FRAMES=" + std::to_string(frames) +
+                      " SWAYSTACK_SHOT_AUTOPILOT=" + (autopilot ? "1" : "0") +
+                      " xvfb-run -a -s '-screen 0 1024x1400x24' " + Quote(self) + " > " +
+                      Quote((dir / "log.txt").string()) + " 2>&1";
+    int status = std::system(cmd.c_str());
+    int rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (rc != 0) {
+        std::ifstream log(dir / "log.txt");
+        std::stringstream ss;
+        ss << log.rdbuf();
+        std::fprintf(stderr, "screenshot job %s exited with %d:\n%s\n", job.c_str(), rc, ss.str().c_str());
+        return rc;
+    }
+    int n = 0;
+    unsigned char* data = stbi_load(png.string().c_str(), &out.width, &out.height, &n, 3);
+    if (!data) return -2;
+    out.rgb.assign(data, data + static_cast<size_t>(out.width) * out.height * 3);
+    stbi_image_free(data);
+    std::ifstream labels(png.string() + ".labels");
+    Shot::Label l;
+    while (labels >> l.x0 >> l.y0 >> l.x1 >> l.y1 >> l.r >> l.g >> l.b) {
+        std::getline(labels, l.text);
+        out.labels.push_back(l);
+    }
+    fs::remove_all(dir);
+    return 0;
+}
+
+// Contrast of a picture: the spread of its brightness.
+float LumaSpread(const Shot& s) {
+    double sum = 0, sq = 0;
+    const int n = s.width * s.height;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            float v = s.Luma(x, y);
+            sum += v;
+            sq += v * v;
+        }
+    const double mean = sum / n;
+    return static_cast<float>(std::sqrt(std::max(0.0, sq / n - mean * mean)));
+}
+
+float MeanDifference(const Shot& a, const Shot& b) {
+    double d = 0;
+    for (size_t i = 0; i < a.rgb.size(); ++i) d += std::abs(static_cast<int>(a.rgb[i]) - static_cast<int>(b.rgb[i]));
+    return static_cast<float>(d / static_cast<double>(a.rgb.size()));
+}
+
+// Text is there when the label's box holds pixels of the label's colour and
+// many sharp steps of brightness along its rows, as glyph strokes make.
+struct TextEvidence {
+    float colourShare = 0;  // share of pixels close to the label colour
+    float strokeSteps = 0;  // brightness steps above 40 per row, on average
+};
+TextEvidence InspectLabel(const Shot& s, const Shot::Label& l) {
+    TextEvidence e;
+    const int x0 = std::max(0, static_cast<int>(l.x0)), x1 = std::min(s.width - 1, static_cast<int>(l.x1));
+    // The label rectangle is from the bottom left; the image rows run from the top.
+    const int y0 = std::max(0, s.height - 1 - static_cast<int>(l.y1));
+    const int y1 = std::min(s.height - 1, s.height - 1 - static_cast<int>(l.y0));
+    int close = 0, total = 0, steps = 0, rows = 0;
+    for (int y = y0; y <= y1; ++y, ++rows) {
+        for (int x = x0; x <= x1; ++x, ++total) {
+            const uint8_t* p = &s.rgb[(static_cast<size_t>(y) * s.width + x) * 3];
+            float dr = p[0] / 255.0f - l.r, dg = p[1] / 255.0f - l.g, db = p[2] / 255.0f - l.b;
+            if (dr * dr + dg * dg + db * db < 0.03f) ++close;
+            if (x > x0 && std::fabs(s.Luma(x, y) - s.Luma(x - 1, y)) > 40.0f) ++steps;
+        }
+    }
+    if (total > 0) e.colourShare = static_cast<float>(close) / static_cast<float>(total);
+    if (rows > 0) e.strokeSteps = static_cast<float>(steps) / static_cast<float>(rows);
+    return e;
+}
+
+void ExpectTextAtLabels(const Shot& s, const char* which) {
+    ASSERT_FALSE(s.labels.empty()) << which << ": no label on screen to look at";
+    for (const Shot::Label& l : s.labels) {
+        TextEvidence e = InspectLabel(s, l);
+        EXPECT_GT(e.colourShare, 0.03f) << which << ": label \"" << l.text << "\" colour missing";
+        EXPECT_GT(e.strokeSteps, 1.5f) << which << ": label \"" << l.text << "\" shows no strokes";
+    }
+}
+
+void SkipWithoutDisplay(int rc) {
+    if (rc == kNoDisplay) GTEST_SKIP() << "no display, even a virtual one";
+}
+
+class ScreenshotTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    }
+};
+
+TEST_F(ScreenshotTest, MenuAndMidRunFramesShowTheSceneAndTheirLabels) {
+    Shot menu, run;
+    int rc = Capture("game", 30, false, menu);
+    SkipWithoutDisplay(rc);
+    ASSERT_EQ(rc, 0);
+    rc = Capture("game", 420, true, run);
+    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(menu.width, run.width);
+    ASSERT_EQ(menu.height, run.height);
+    EXPECT_GT(LumaSpread(menu), 12.0f) << "the menu frame is blank";
+    EXPECT_GT(LumaSpread(run), 12.0f) << "the mid-run frame is blank";
+    EXPECT_GT(MeanDifference(menu, run), 6.0f) << "the menu and the run look the same";
+    ExpectTextAtLabels(menu, "menu");
+    ExpectTextAtLabels(run, "run");
+}
+
+TEST_F(ScreenshotTest, RenderSceneShowsTheTowerAndCanvasText) {
+    Shot shot;
+    int rc = Capture("fixture", 3, false, shot);
+    SkipWithoutDisplay(rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(shot.width, 720);
+    EXPECT_EQ(shot.height, 1280);
+    EXPECT_GT(LumaSpread(shot), 12.0f);
+    ExpectTextAtLabels(shot, "render scene");
+    // The tower stands in the middle of the screen: crate-coloured pixels above the runner.
+    int crate = 0;
+    for (int y = 200; y < 700; ++y)
+        for (int x = 300; x < 420; ++x) {
+            const uint8_t* p = &shot.rgb[(static_cast<size_t>(y) * shot.width + x) * 3];
+            if (p[0] > 150 && p[1] > 80 && p[1] < 200 && p[2] < 120 && p[0] > p[2] + 60) ++crate;
+        }
+    EXPECT_GT(crate, 2000);
+}
+
+}  // namespace
