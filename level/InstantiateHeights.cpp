@@ -1,6 +1,8 @@
 #include "level/InstantiateHeights.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "level/Global.h"
 #include "level/LevelUi.h"
@@ -15,6 +17,19 @@ REGISTER_BEHAVIOUR(InstantiateHeights, Field("HeightsObj", &InstantiateHeights::
                    Field("TruckPosition", &InstantiateHeights::TruckPosition),
                    Field("TruckPrefab", &InstantiateHeights::TruckPrefab),
                    Field("IntNumberOfTrucks", &InstantiateHeights::IntNumberOfTrucks));
+
+// The end sequence finds the markers as children 4 to 33, so the finish object
+// must bring exactly its four own children.
+static const bool kFinishChildrenChecked [[maybe_unused]] = Registry::Instance().AddValidator(
+    "InstantiateHeights", [](const Behaviour& b, std::vector<std::string>& problems) {
+        const SceneObject* finish = b.ObjectPtr();
+        if (!finish) return;
+        if (finish->ChildCount() != InstantiateHeights::kFirstMarkerChild)
+            problems.push_back("the finish object needs exactly 4 children of its own (it has " +
+                               std::to_string(finish->ChildCount()) + ")");
+        else if (!ChildLabel(finish->Child(0), 0))
+            problems.push_back("child 0 of the finish object needs a TextLabel on its own child 0");
+    });
 
 void InstantiateHeights::OnStart() {
     SceneObject& finish = Object();
