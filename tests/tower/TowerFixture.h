@@ -11,9 +11,12 @@
 #include <memory>
 #include <vector>
 
+#include "feedback/HeightAnimation.h"
+#include "feedback/HeightTextAnim.h"
 #include "feedback/TapToContinueBehaviour.h"
 #include "fever/FeverController.h"
 #include "level/Global.h"
+#include "level/InstantiateHeights.h"
 #include "platform/Engine.h"
 #include "platform/Physics.h"
 #include "platform/Render.h"
@@ -87,6 +90,35 @@ public:
         engine.RunSeconds(2.4);
     }
 
+    // A finish line across the track at z: a trigger tagged "FinishLine" with its
+    // four own children (0 holds the finish label, 2 the barrier) and markers
+    // children 4 and up, each with its label at child 0 of child 0.
+    SceneObject* MakeFinish(float z, int markers) {
+        Scene& s = engine.scene;
+        SceneObject* finish = s.Create("Finish");
+        finish->tag = "FinishLine";
+        finish->SetPosition(Vec3(0, 5, z));
+        auto* trigger = finish->Add<BoxCollider>();
+        trigger->size = Vec3(20, 10, 1);
+        trigger->SetTrigger(true);
+        finish->Add<InstantiateHeights>();
+        Label("FinishLabel", s.Create("FinishPanel", finish));
+        s.Create("Flag", finish);
+        s.Create("Barrier", finish);
+        s.Create("Floor", finish);
+        for (int i = 0; i < markers; ++i) {
+            SceneObject* marker = s.Create("Marker", finish);
+            marker->Add<HeightAnimation>();
+            Label("MarkerLabel", s.Create("MarkerPanel", marker));
+        }
+        s.Awaken(finish);
+        return finish;
+    }
+    TextLabel* FinishLabel(SceneObject* finish, int child) {
+        SceneObject* o = child < 0 ? finish : finish->Child(child);
+        return o->Child(0)->Child(0)->Get<TextLabel>();
+    }
+
     Options opt;
     Engine engine;
     RecordingHaptics haptics;
@@ -121,6 +153,7 @@ public:
     SceneObject* scorePanel = nullptr;
     SceneObject* scoreHandler = nullptr;
     SceneObject* coinObj = nullptr;
+    SceneObject* heightPanel = nullptr;  // OurHeightReached
     TextLabel* towerScoreLabel = nullptr;
 
     std::shared_ptr<Material> sharedBoxMaterial = std::make_shared<Material>();
@@ -166,6 +199,11 @@ private:
         coinObj = s.Create("Coins", inGameCanvas);
         Label("CoinLabel", coinObj);
         towerScoreLabel = Label("TowerScore", inGameCanvas)->Get<TextLabel>();
+        heightPanel = s.Create("HeightReached", endGameCanvas);
+        heightPanel->Add<Image>();
+        heightPanel->Add<HeightTextAnim>()->Golden = Color(1, 0.8f, 0, 1);
+        Label("Height", heightPanel);
+        Label("BestHeight", heightPanel);
 
         feverLabel = Label("Fever", inGameCanvas);
         fever = feverLabel->Add<FeverController>();
@@ -292,6 +330,7 @@ private:
         global->LevelProgressionBar = progressBar;
         global->ScoreHandler = scoreHandler;
         global->CoinObj = coinObj;
+        player->OurHeightReached = heightPanel;
         follow->FollowedObject = character;
         follow->OurTower = towerRoot;
         fever->TowerController = towerRoot;
