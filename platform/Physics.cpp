@@ -99,7 +99,7 @@ void PhysicsBody::SetFreezeRotation(bool x, bool y, bool z) {
 }
 
 Vec3 PhysicsBody::Position() const {
-    if (_impl && _impl->inWorld) return ToVec(_impl->rb.getWorldTransform().getOrigin());
+    if (_impl && _impl->inWorld) return ToVec(_impl->ToObject(_impl->rb.getWorldTransform()).getOrigin());
     return ObjectPtr() ? Object().Position() : Vec3{};
 }
 

@@ -8,9 +8,12 @@
 // every Impl (their `world` turns null) when the world itself is destroyed
 // first.
 //
-// A body is one btRigidBody holding a btCompoundShape of the solid colliders
-// attached to it. Triggers, and solid colliders with no body above them, are
-// standalone btCollisionObjects that follow their scene object.
+// A body is one btRigidBody. With a single solid collider (the usual case) it
+// holds that collider's shape directly, placed at the collider's centre by a
+// frame offset; with several it holds a btCompoundShape of them (Bullet's
+// compound pairs allocate, so they are kept for the bodies that need them).
+// Triggers, and solid colliders with no body above them, are standalone
+// btCollisionObjects that follow their scene object.
 #pragma once
 
 #include <btBulletDynamicsCommon.h>
@@ -87,6 +90,11 @@ struct PhysicsBody::Impl {
     btCompoundShape compound{false};
     physics_internal::KinematicMotion motion;
     btRigidBody rb;
+    // Where Bullet's body sits in the object's frame: the single collider's
+    // placement, or the identity for a compound. rb pose = object pose * offset.
+    btTransform offset = btTransform::getIdentity();
+    bool offsetIsIdentity = true;
+    bool single = false;  // rb holds solids[0]'s shape rather than the compound
 
     std::vector<Collider::Impl*> solids;    // compound children, in child order
     std::vector<Collider::Impl*> triggers;  // standalone triggers moving with this body
@@ -107,6 +115,12 @@ struct PhysicsBody::Impl {
     void ApplyGravity(Vec3 worldGravity);
     void ApplyFreeze();
     void ApplyMaterial();
+    void SetOffset(Vec3 pos, const Quat& rot);
+    // Between the object's pose and Bullet's body pose.
+    btTransform ToBody(const btTransform& objectPose) const { return offsetIsIdentity ? objectPose : objectPose * offset; }
+    btTransform ToObject(const btTransform& bodyPose) const {
+        return offsetIsIdentity ? bodyPose : bodyPose * offset.inverse();
+    }
     // The velocity a freshly added dynamic body starts with.
     Vec3 StartVelocity() const { return owner._pendingVelocity; }
     Vec3 StartAngularVelocity() const { return owner._pendingAngular; }
@@ -132,12 +146,12 @@ struct Collider::Impl {
 
     Mode mode = Mode::Off;
     PhysicsBody::Impl* body = nullptr;  // the body it belongs to while in the world
-    int childIndex = -1;                // in body->compound while Mode::Child
+    int childIndex = -1;                // in body->solids while Mode::Child
     btCollisionObject object;           // used while Mode::Standalone
     int flagsInWorld = 0;
     int layerInWorld = 0;
     int maskInWorld = 0;
-    // Child: the pose relative to the body. Standalone: the world pose. As last given to Bullet.
+    // Child: the pose relative to the body's object. Standalone: the world pose. As last given to Bullet.
     Vec3 placedPosition;
     Quat placedRotation;
 
@@ -226,7 +240,7 @@ struct PhysicsWorld::Impl {
     void AddBody(PhysicsBody::Impl& b, Vec3 v, Vec3 w);
     void RemoveBody(PhysicsBody::Impl& b);
     void DetachAll(PhysicsBody::Impl& b);
-    void RebuildCompound(PhysicsBody::Impl& b);
+    void RebuildShape(PhysicsBody::Impl& b);
     void Attach(Collider::Impl& c, Collider::Impl::Mode mode, PhysicsBody::Impl* body);
     void Detach(Collider::Impl& c);
     void ForgetPairs(uint32_t id);
@@ -239,6 +253,7 @@ struct PhysicsWorld::Impl {
     void SyncPoses();
     void SyncChild(PhysicsBody::Impl& b, Collider::Impl& c, const Pose& bodyPose, bool& changed, bool& resized);
     void SyncStandalone(Collider::Impl& c);
+    void ForgetContacts(btCollisionObject& o);
     void WriteBack();
     void CollectContacts();
     void Dispatch();

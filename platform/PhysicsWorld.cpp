@@ -22,13 +22,15 @@ namespace {
 
 constexpr float kMinExtent = 1e-4f;
 
-// Two surfaces meet with the mean of their values, so that a bouncy ball still
-// bounces on a floor with the default material (Bullet multiplies by default).
-btScalar MeanFriction(const btCollisionObject* a, const btCollisionObject* b) {
-    return (a->getFriction() + b->getFriction()) * btScalar(0.5);
+// How two surfaces meet: friction is the geometric mean, so two default
+// surfaces keep their 0.6 and a frictionless one slides on anything; the
+// bouncier surface decides the bounce, so a bouncy ball still bounces on a
+// default floor (Bullet would multiply both).
+btScalar MixedFriction(const btCollisionObject* a, const btCollisionObject* b) {
+    return std::sqrt(a->getFriction() * b->getFriction());
 }
-btScalar MeanRestitution(const btCollisionObject* a, const btCollisionObject* b) {
-    return (a->getRestitution() + b->getRestitution()) * btScalar(0.5);
+btScalar MixedBounciness(const btCollisionObject* a, const btCollisionObject* b) {
+    return std::max(a->getRestitution(), b->getRestitution());
 }
 
 // Drag d keeps 1 / (1 + d dt) of the velocity per step; Bullet keeps (1 - c)^dt.
@@ -146,7 +148,8 @@ void PhysicsBody::Impl::ApplyMass() {
         rb.setCollisionFlags(rb.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT);
     } else {
         btVector3 inertia(0, 0, 0);
-        if (compound.getNumChildShapes() > 0) compound.calculateLocalInertia(owner._mass, inertia);
+        if (single) solids[0]->shape.Get()->calculateLocalInertia(owner._mass, inertia);
+        else if (compound.getNumChildShapes() > 0) compound.calculateLocalInertia(owner._mass, inertia);
         rb.setMassProps(owner._mass, inertia);
     }
     rb.updateInertiaTensor();
@@ -170,6 +173,11 @@ void PhysicsBody::Impl::ApplyFreeze() {
     rb.setAngularVelocity(btVector3(f[0] ? 0 : w.x(), f[1] ? 0 : w.y(), f[2] ? 0 : w.z()));
 }
 
+void PhysicsBody::Impl::SetOffset(Vec3 pos, const Quat& rot) {
+    offsetIsIdentity = pos == Vec3{} && rot == Quat::Identity();
+    offset = ToBt(pos, rot);
+}
+
 void PhysicsBody::Impl::ApplyMaterial() {
     // A body has one surface in Bullet: its first solid collider's.
     PhysicsMaterial m = solids.empty() ? PhysicsMaterial{} : MaterialOf(solids.front()->owner);
@@ -181,8 +189,8 @@ void PhysicsBody::Impl::ApplyMaterial() {
 
 PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o) {
     static const bool kCombineSet = [] {
-        gCalculateCombinedFrictionCallback = &MeanFriction;
-        gCalculateCombinedRestitutionCallback = &MeanRestitution;
+        gCalculateCombinedFrictionCallback = &MixedFriction;
+        gCalculateCombinedRestitutionCallback = &MixedBounciness;
         return true;
     }();
     (void)kCombineSet;
@@ -261,10 +269,10 @@ void PhysicsWorld::Impl::SyncBody(PhysicsBody::Impl& b) {
 void PhysicsWorld::Impl::AddBody(PhysicsBody::Impl& b, Vec3 v, Vec3 w) {
     SceneObject& o = b.owner.Object();
     Pose p = o.WorldPose();
-    btTransform t = ToBt(p.position, p.rotation);
     bool kinematic = b.owner.IsKinematic();
     b.kinematicInWorld = kinematic;
-    RebuildCompound(b);
+    RebuildShape(b);
+    btTransform t = b.ToBody(ToBt(p.position, p.rotation));
     int flags = b.rb.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     b.rb.setCollisionFlags(flags);
@@ -322,6 +330,8 @@ void PhysicsWorld::Impl::DetachAll(PhysicsBody::Impl& b) {
     }
     b.solids.clear();
     while (b.compound.getNumChildShapes() > 0) b.compound.removeChildShapeByIndex(b.compound.getNumChildShapes() - 1);
+    b.rb.setCollisionShape(&b.compound);
+    b.single = false;
     for (Collider::Impl* c : b.triggers) {
         world.removeCollisionObject(&c->object);
         c->mode = Mode::Off;
@@ -331,21 +341,25 @@ void PhysicsWorld::Impl::DetachAll(PhysicsBody::Impl& b) {
     b.triggers.clear();
 }
 
-void PhysicsWorld::Impl::RebuildCompound(PhysicsBody::Impl& b) {
+void PhysicsWorld::Impl::RebuildShape(PhysicsBody::Impl& b) {
     while (b.compound.getNumChildShapes() > 0) b.compound.removeChildShapeByIndex(b.compound.getNumChildShapes() - 1);
     Pose bp = b.owner.Object().WorldPose();
+    b.single = b.solids.size() == 1;
+    b.SetOffset(Vec3{}, Quat::Identity());
     for (std::size_t i = 0; i < b.solids.size(); ++i) {
         Collider::Impl& c = *b.solids[i];
         Vec3 pos, scale;
         Quat rot;
         ChildPlacement(c, b, bp, pos, rot, scale);
         c.UpdateShape(scale);
-        b.compound.addChildShape(ToBt(pos, rot), c.shape.Get());
         c.childIndex = static_cast<int>(i);
         c.placedPosition = pos;
         c.placedRotation = rot;
+        if (b.single) b.SetOffset(pos, rot);
+        else b.compound.addChildShape(ToBt(pos, rot), c.shape.Get());
     }
     b.compound.recalculateLocalAabb();
+    b.rb.setCollisionShape(b.single ? static_cast<btCollisionShape*>(b.solids[0]->shape.Get()) : &b.compound);
     b.needsRebuild = false;
 }
 
@@ -462,8 +476,14 @@ void PhysicsWorld::Impl::Detach(Collider::Impl& c) {
     if (c.mode == Mode::Child) {
         auto& s = c.body->solids;
         s.erase(std::remove(s.begin(), s.end(), &c), s.end());
-        // The shape may be rebuilt or freed before the body is re-added: take it out of the compound now.
-        c.body->compound.removeChildShape(c.shape.Get());
+        // The shape may be rebuilt or freed before the body is re-added: let go of it now.
+        // The body is re-added (with its new shape) before Bullet next looks at it.
+        if (c.body->single) {
+            c.body->rb.setCollisionShape(&c.body->compound);
+            c.body->single = false;
+        } else {
+            c.body->compound.removeChildShape(c.shape.Get());
+        }
         MarkRebuild(*c.body);
     } else if (c.mode == Mode::Standalone) {
         world.removeCollisionObject(&c.object);
@@ -545,18 +565,22 @@ void PhysicsWorld::Impl::SyncPoses() {
     for (PhysicsBody::Impl* b : bodies) {
         if (!b->inWorld) continue;
         Pose p = b->owner.Object().WorldPose();
+        bool changed = false, resized = false;
+        for (Collider::Impl* c : b->solids) SyncChild(*b, *c, p, changed, resized);
+        if (changed && !b->single) b->compound.recalculateLocalAabb();
+        btTransform t = b->ToBody(ToBt(p.position, p.rotation));
         if (b->kinematicInWorld) {
-            b->motion.pose = ToBt(p.position, p.rotation);
-        } else if (!(p.position == b->writtenPosition) || !(p.rotation == b->writtenRotation)) {
+            b->motion.pose = t;
+        } else if (!(p.position == b->writtenPosition) || !(p.rotation == b->writtenRotation) || (changed && b->single)) {
             // Game code placed the object since the last write-back: the body jumps there, keeping its speed.
-            b->rb.setCenterOfMassTransform(ToBt(p.position, p.rotation));
+            b->rb.setCenterOfMassTransform(t);
             b->writtenPosition = p.position;
             b->writtenRotation = p.rotation;
         }
-        bool changed = false, resized = false;
-        for (Collider::Impl* c : b->solids) SyncChild(*b, *c, p, changed, resized);
-        if (changed) b->compound.recalculateLocalAabb();
-        if (resized && !b->kinematicInWorld) b->ApplyMass();
+        if (resized) {
+            if (!b->kinematicInWorld) b->ApplyMass();
+            ForgetContacts(b->rb);
+        }
     }
     for (Collider::Impl* c : colliders)
         if (c->mode == Mode::Standalone) SyncStandalone(*c);
@@ -569,7 +593,8 @@ void PhysicsWorld::Impl::SyncChild(PhysicsBody::Impl& b, Collider::Impl& c, cons
     ChildPlacement(c, b, bodyPose, pos, rot, scale);
     bool grown = c.UpdateShape(scale);
     if (!grown && pos == c.placedPosition && rot == c.placedRotation) return;
-    b.compound.updateChildTransform(c.childIndex, ToBt(pos, rot), false);
+    if (b.single) b.SetOffset(pos, rot);
+    else b.compound.updateChildTransform(c.childIndex, ToBt(pos, rot), false);
     c.placedPosition = pos;
     c.placedRotation = rot;
     changed = true;
@@ -587,17 +612,24 @@ void PhysicsWorld::Impl::SyncStandalone(Collider::Impl& c) {
     c.placedPosition = pos;
     c.placedRotation = p.rotation;
     if (!c.body) world.updateSingleAabb(&c.object);  // asleep, so Bullet would not look
+    if (grown) ForgetContacts(c.object);
+}
+
+void PhysicsWorld::Impl::ForgetContacts(btCollisionObject& o) {
+    // Bullet keeps contact points in each body's own frame; after a resize they would hold it up
+    // where its old surface was. The pairs stay; their points are found afresh this step.
+    if (btBroadphaseProxy* p = o.getBroadphaseHandle()) world.getPairCache()->cleanProxyFromPairs(p, &dispatcher);
 }
 
 void PhysicsWorld::Impl::WriteBack() {
     for (PhysicsBody::Impl* b : bodies) {
         if (!b->inWorld || b->kinematicInWorld) continue;
-        const btTransform& t = b->rb.getWorldTransform();
+        btTransform t = b->ToObject(b->rb.getWorldTransform());
         Vec3 p = ToVec(t.getOrigin());
         Quat q = ToQuat(t.getRotation());
         if (!IsFinite(p) || !IsFinite(q)) {
             // A blown-up solve never reaches the scene: back to the last good pose, at rest.
-            b->rb.setCenterOfMassTransform(ToBt(b->writtenPosition, b->writtenRotation));
+            b->rb.setCenterOfMassTransform(b->ToBody(ToBt(b->writtenPosition, b->writtenRotation)));
             b->rb.setLinearVelocity(btVector3(0, 0, 0));
             b->rb.setAngularVelocity(btVector3(0, 0, 0));
             continue;

@@ -173,6 +173,28 @@ TEST_F(PhysicsTest, ColliderScalesWithItsObject) {
     EXPECT_NEAR(box->Position().y, 0.5f, 0.05f);
 }
 
+TEST_F(PhysicsTest, OffsetCapsuleStandsOnItsEndAndKeepsItsObjectInPlace) {
+    Ground();
+    SceneObject* figure = Make("figure", {2, 3, 0}, Kind::Dynamic);
+    auto* cap = figure->Add<CapsuleCollider>();
+    cap->center = {0, 1, 0};  // the object's origin at the feet
+    cap->radius = 0.4f;
+    cap->height = 2;
+    PhysicsBody& body = BodyOf(figure);
+    body.SetFreezeRotation(true, true, true);
+    Steps(100);
+    EXPECT_NEAR(figure->Position().y, 0, 0.05f);
+    EXPECT_NEAR(body.Position().y, figure->Position().y, 1e-5f);
+    EXPECT_FLOAT_EQ(figure->Position().x, 2);
+    // Driven along on a frictionless sole, the object moves by v dt although Bullet holds the capsule's centre.
+    cap->SetMaterial(PhysicsMaterial{0, 0});
+    figure->Add<Driver>()->velocity = {0, 0, 5};
+    Steps(10);
+    float z = figure->Position().z;
+    Steps(1);
+    EXPECT_NEAR(figure->Position().z - z, 5 * kDt, 1e-5f);
+}
+
 TEST_F(PhysicsTest, BouncinessAndClearingTheMaterial) {
     Ground();
     SceneObject* ball = Ball("ball", {0, 2, 0}, 0.5f, Kind::Dynamic);
@@ -189,8 +211,8 @@ TEST_F(PhysicsTest, BouncinessAndClearingTheMaterial) {
         }
         return best;
     };
-    // Against the default floor the surfaces meet halfway: bounciness 0.5, a quarter of the drop.
-    EXPECT_NEAR(rebound(), 0.25f * 1.5f, 0.15f);
+    // The bouncier surface decides: a clear rebound from the default floor.
+    EXPECT_GT(rebound(), 0.5f);
     c->ClearMaterial();
     EXPECT_FALSE(c->Material().has_value());
     ball->SetPosition({0, 2, 0});

@@ -83,4 +83,47 @@ TEST_F(QueryTest, OverlapBoxTestsShapesNotBounds) {
     EXPECT_EQ(out[0]->Object().name, "cube");
 }
 
+TEST_F(PhysicsTest, OverlapBoxTestsEveryShapeKind) {
+    // Each sits just off the query box [-1, 1]^3, its bounds meeting the box or not, by case.
+    struct Case {
+        const char* name;
+        Vec3 pos;
+        bool overlaps;
+    };
+    const Case cases[] = {
+        {"sphere-off-corner", {1.5f, 1.5f, 0}, false},  // bounds meet, the ball does not
+        {"sphere-on-face", {1.4f, 0, 0}, true},
+        {"capsule-off-corner", {1.45f, 0, 1.45f}, false},
+        {"capsule-on-face", {1.3f, 0, 0}, true},
+        {"two-colliders", {0, 0, -1.5f}, true},  // a body whose second collider reaches in
+    };
+    for (const Case& c : cases) {
+        std::string name = c.name;
+        SceneObject* o = nullptr;
+        Collider* expected = nullptr;
+        if (name.rfind("sphere", 0) == 0) {
+            o = Ball(name, c.pos, 0.6f, Kind::Static);
+        } else if (name.rfind("capsule", 0) == 0) {
+            o = Make(name, c.pos, Kind::Kinematic);
+            o->Add<CapsuleCollider>()->radius = 0.5f;
+        } else {
+            o = Box(name, c.pos, {0.2f, 0.2f, 0.2f}, Kind::Kinematic);
+            SceneObject* near = Box(name + "-near", c.pos + Vec3(0, 0, 1), {0.2f, 0.2f, 0.2f}, Kind::Static, false, o);
+            near->SetLayer(9);
+            expected = near->Get<Collider>();
+        }
+        o->SetLayer(9);
+        if (!expected) expected = o->Get<Collider>();
+        Steps(1);
+        std::vector<Collider*> out;
+        int n = engine.physics.OverlapBox({0, 0, 0}, {1, 1, 1}, Quat::Identity(), 1u << 9, out);
+        EXPECT_EQ(n, c.overlaps ? 1 : 0) << name;
+        if (n == 1) {
+            EXPECT_EQ(out[0], expected) << name;
+        }
+        engine.scene.Destroy(o);
+        Steps(1);
+    }
+}
+
 }  // namespace
