@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "level/Global.h"
 #include "level/StartGame.h"
@@ -85,7 +83,7 @@ void Autopilot::BeforeFrame(Engine& e) {
             boxes = tower->NumberOfBox();
             if (boxes > 0) towerTop = tower->boxes.back()->position.y + 0.5f;
         }
-    float desired = ChooseX(e, *pc, boxes, towerTop);
+    float desired = aim ? aim(e) : ChooseX(e, *pc, boxes, towerTop);
     float dt = std::max(e.time.unscaledDeltaTime, 1e-4f);
     float step = _tuning.steerSpeed * dt;
     _aimX += Clamp(desired - _aimX, -step, step);
@@ -142,9 +140,6 @@ float Autopilot::ChooseX(Engine& e, const PlayerController& pc, int boxes, float
         else if (o.tag == "Obstacle") (s.min.y < p.y + 1.6f ? _walls : _bars).push_back(s);
     }
 
-    if (std::getenv("SWAYSTACK_AUTOPILOT_DEBUG") && e.time.frameCount % 10 == 0)
-        std::fprintf(stderr, "z=%.1f x=%.2f aim=%.2f drag=%d off=%.3f ptr=%.1f hits=%zu boxes=%zu walls=%zu bars=%zu\n", p.z, p.x, _aimX, pc.Dragging(), pc.InputOffset(), e.input.pointer.position.x,
-                     _hits.size(), _boxes.size(), _walls.size(), _bars.size());
     float speed = std::max(pc.Zspeed, 1.0f);
     float best = p.x, bestScore = -1e30f;
     for (float x = -_tuning.laneHalfWidth; x <= _tuning.laneHalfWidth + 1e-3f; x += 0.25f) {

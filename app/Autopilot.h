@@ -5,6 +5,7 @@
 // it reads the scene like a player's eyes do and never touches game state.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "common/Math.h"
@@ -28,6 +29,8 @@ public:
 
     // Call once before every engine frame.
     void BeforeFrame(Engine& e);
+    // Replaces the autopilot's own choice of where to steer (scripted drags in tests).
+    std::function<float(Engine&)> aim;
     bool Started() const { return _started; }
     float AimX() const { return _aimX; }
 

@@ -1,7 +1,9 @@
 #include "platform/Engine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 
 #include "platform/Behaviour.h"
@@ -63,17 +65,56 @@ void Engine::SampleInput() {
     feed.pressEdge = feed.releaseEdge = false;
 }
 
+namespace {
+// The topmost UI element under a screen point whose object has behaviours to
+// tell; elements without any let presses through.
+SceneObject* UiHit(const Scene& scene, Vec2 screen) {
+    SceneObject* hit = nullptr;
+    int hitOrder = 0;
+    std::function<void(SceneObject&, int)> walk = [&](SceneObject& o, int order) {
+        if (!o.ActiveInHierarchy() || o.IsDestroyed()) return;
+        Vec2 size{-1, -1};
+        if (auto* img = o.Get<Image>(); img && img->Enabled()) size = img->size;
+        else if (auto* spr = o.Get<Sprite>(); spr && spr->Enabled()) size = spr->size;
+        if (size.x > 0) {
+            bool listens = false;
+            for (const auto& c : o.Components())
+                if (dynamic_cast<Behaviour*>(c.get()) && c->Enabled()) listens = true;
+            Pose p = o.WorldPose();
+            float hw = size.x * std::fabs(p.scale.x) * 0.5f, hh = size.y * std::fabs(p.scale.y) * 0.5f;
+            // Later siblings and higher canvases are drawn on top.
+            if (listens && std::fabs(screen.x - p.position.x) <= hw && std::fabs(screen.y - p.position.y) <= hh &&
+                (!hit || order >= hitOrder)) {
+                hit = &o;
+                hitOrder = order;
+            }
+        }
+        for (SceneObject* c : o.Children()) walk(*c, order);
+    };
+    for (SceneObject* root : scene.Roots())
+        if (auto* canvas = root->Get<Canvas>(); canvas && canvas->Enabled()) walk(*root, canvas->sortOrder);
+    return hit;
+}
+
+void TellPress(SceneObject& o) {
+    for (std::size_t i = 0; i < o.Components().size(); ++i)
+        if (auto* b = dynamic_cast<Behaviour*>(o.Components()[i].get()); b && b->IsActiveAndEnabled())
+            b->OnPointerPress();
+}
+}  // namespace
+
 void Engine::DispatchPointerPress(Vec2 screen) {
+    if (SceneObject* ui = UiHit(scene, screen)) {
+        TellPress(*ui);
+        return;
+    }
     Camera* cam = MainCamera();
     if (!cam) return;
     Vec3 origin, dir;
     cam->ScreenPointToRay(screen, origin, dir);
     RaycastHit hit;
     if (!physics.Raycast(origin, dir, cam->farClip, 0xFFFFFFFFu, hit, true) || !hit.collider) return;
-    SceneObject& o = hit.collider->Object();
-    for (std::size_t i = 0; i < o.Components().size(); ++i)
-        if (auto* b = dynamic_cast<Behaviour*>(o.Components()[i].get()); b && b->IsActiveAndEnabled())
-            b->OnPointerPress();
+    TellPress(hit.collider->Object());
 }
 
 void Engine::StartPhase() {

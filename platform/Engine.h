@@ -106,8 +106,9 @@ public:
     // The first active camera on an object tagged "MainCamera" (else any camera).
     Camera* MainCamera() const;
     void SetApplicationPaused(bool paused);
-    // A press of the primary pointer: the behaviours of the first collider under it
-    // (triggers included) get OnPointerPress. Frame calls it for every press.
+    // A press of the primary pointer goes to the behaviours of the topmost UI
+    // image or sprite under it that has any, else to those of the first collider
+    // under it (triggers included). Frame calls it for every press.
     void DispatchPointerPress(Vec2 screen);
 
     TimeState time;

@@ -17,6 +17,9 @@ namespace {
 constexpr std::size_t kClassBytes = 64;
 constexpr std::size_t kClasses = 32;  // frames up to 2 KiB are pooled
 struct FramePool {
+    FramePool() {
+        for (auto& list : free) list.reserve(64);
+    }
     std::vector<void*> free[kClasses];
     ~FramePool() {
         for (auto& list : free)

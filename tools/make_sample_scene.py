@@ -473,6 +473,11 @@ def in_game():
     ], active=False, order=2)
 
 
+def tap_area():
+    """The continue control: a tap anywhere on the screen."""
+    return image("TapArea", (0, 0, 0), (720, 1280), (1, 1, 1, 0), components=[comp("TapToContinueButton")])
+
+
 def end_game():
     return canvas("EndGameCanvas", [
         image("HeightPanel", (0, 250, 0), (380, 150), (1, 1, 1, 0.0), radius=24, components=[
@@ -493,7 +498,8 @@ def end_game():
                   ]),
         ]),
         label("Continue", "TAP TO CONTINUE", (0, -520, 0), size=50,
-              components=[comp("AnimateTapToContinue"), comp("TapToContinueButton")]),
+              components=[comp("AnimateTapToContinue")]),
+        tap_area(),
     ], active=False, order=3)
 
 
@@ -501,11 +507,11 @@ def game_over():
     return canvas("GameOverCanvas", [
         image("Dim", (0, 0, 0), (720, 1280), (0.05, 0.05, 0.12, 0.45)),
         obj("Prompts", components=[comp("TapToContinueBehaviour", TapToContinueText="/GameOverCanvas/Prompts/TapToContinue",
-                                        TryAgainText="/GameOverCanvas/Prompts/TryAgain"),
-                                   comp("TapToContinueButton")], children=[
+                                        TryAgainText="/GameOverCanvas/Prompts/TryAgain")], children=[
             label("TryAgain", "TRY AGAIN", (0, 160, 0), size=100, color=(1, 0.35, 0.3, 1)),
             label("TapToContinue", "TAP TO CONTINUE", (0, -380, 0), size=50),
         ]),
+        tap_area(),
     ], active=False, order=4)
 
 

@@ -1,0 +1,145 @@
+// Whole levels of the shipped scene, played headless through the pointer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Autopilot.h"
+#include "app/GameSetup.h"
+#include "app/Headless.h"
+#include "level/Global.h"
+#include "level/StoredKeys.h"
+#include "platform/Engine.h"
+#include "platform/Physics.h"
+#include "platform/SceneLoader.h"
+#include "platform/Settings.h"
+#include "runner/PlayerController.h"
+
+namespace {
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "swaystack-test-XXXXXX").string();
+        path = mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+};
+
+struct Stored {
+    int level, coins, bestScore, bestHeight;
+};
+Stored ReadStore(const std::string& dir) {
+    StoredSettings s(dir + "/settings.db");
+    return {s.Read(StoredKeys::CurrentLevel, 1), s.Read(StoredKeys::CoinsSaved, 0), s.Read(StoredKeys::BestScore, 0),
+            s.Read(StoredKeys::BestHeightReached, 0)};
+}
+
+TEST(SampleScene, PassesTheSceneCheck) {
+    std::vector<std::string> errors;
+    EXPECT_TRUE(CheckSceneFile(DefaultScenePath(), errors));
+    for (const auto& e : errors) ADD_FAILURE() << e;
+}
+
+class AutopilotLevel : public ::testing::TestWithParam<uint64_t> {};
+
+TEST_P(AutopilotLevel, FinishesLevelOneAndStoresTheResult) {
+    TempDir dir;
+    HeadlessOptions o;
+    o.seed = GetParam();
+    o.autopilot = true;
+    o.dataDirectory = dir.path;
+    o.progress = false;
+    HeadlessResult r;
+    ASSERT_TRUE(PlayHeadless(o, r));
+    EXPECT_EQ(r.result, "finish");
+    EXPECT_EQ(r.level, 1);
+    EXPECT_GT(r.boxesAtFinish, 5);
+    EXPECT_GT(r.heightReached, 0);
+    EXPECT_EQ(r.heightReached % 5, 0);
+
+    Stored s = ReadStore(dir.path);
+    EXPECT_EQ(s.level, 2);  // raised at the finish contact
+    EXPECT_EQ(s.bestHeight, r.heightReached);
+    // The final score is the run's score times the height, stored truncated.
+    EXPECT_EQ(s.bestScore, static_cast<int>(r.score));
+    EXPECT_GT(r.score, static_cast<float>(r.boxesAtFinish));
+    // Every box loaded into a truck gave a bonus coin on top of the track coins.
+    EXPECT_GE(s.coins, r.boxesAtFinish);
+    EXPECT_EQ(s.coins, r.coins);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, AutopilotLevel, ::testing::Values(1u, 2u, 3u));
+
+TEST(AutopilotLevel, SecondLevelKeepsTheBestValuesAndAddsCoins) {
+    TempDir dir;
+    HeadlessOptions o;
+    o.seed = 5;
+    o.autopilot = true;
+    o.dataDirectory = dir.path;
+    o.progress = false;
+    HeadlessResult first, second;
+    ASSERT_TRUE(PlayHeadless(o, first));
+    Stored afterFirst = ReadStore(dir.path);
+    o.seed = 6;
+    ASSERT_TRUE(PlayHeadless(o, second));
+    Stored afterSecond = ReadStore(dir.path);
+    ASSERT_EQ(second.result, "finish");
+    EXPECT_EQ(second.level, 2);
+    EXPECT_EQ(afterSecond.level, 3);
+    EXPECT_GT(afterSecond.coins, afterFirst.coins);
+    EXPECT_EQ(afterSecond.bestHeight, std::max(first.heightReached, second.heightReached));
+    EXPECT_EQ(afterSecond.bestScore, static_cast<int>(std::max(first.score, second.score)));
+}
+
+TEST(ScriptedDrag, SteeringIntoAWallEndsTheRunAndKeepsTheLevel) {
+    TempDir dir;
+    GameOptions g;
+    g.dataDirectory = dir.path;
+    g.seed = 11;
+    std::vector<std::string> errors;
+    auto game = CreateGame(g, errors);
+    ASSERT_TRUE(game) << (errors.empty() ? "" : errors[0]);
+    Engine& e = *game->engine;
+
+    // Steer onto the nearest wall ahead.
+    Autopilot pilot;
+    std::vector<Collider*> hits;
+    pilot.aim = [&](Engine& en) {
+        Vec3 p = Global::Main()->Player->Position();
+        hits.clear();
+        en.physics.OverlapBox({0, 1, p.z + 40}, {10, 1, 39}, Quat::Identity(), 0xFFFFFFFFu, hits);
+        float best = 1e9f, x = p.x;
+        for (Collider* c : hits)
+            if (c->Object().tag == "Obstacle" && c->Object().Position().z - p.z < best) {
+                best = c->Object().Position().z - p.z;
+                x = c->Object().Position().x;
+            }
+        return x;
+    };
+    bool over = false;
+    for (int i = 0; i < 60 * 60 && !over; ++i) {
+        pilot.BeforeFrame(e);
+        e.Frame(1.0f / 60);
+        over = Global::Main() && Global::Main()->GameOverCanvas->ActiveInHierarchy();
+    }
+    ASSERT_TRUE(over);
+    EXPECT_TRUE(Global::GameStop);
+    EXPECT_FALSE(Global::Main()->EndGameCanvas->ActiveInHierarchy());
+    EXPECT_EQ(e.settings->Read(StoredKeys::CurrentLevel, 1), 1);
+    // The tap on the game-over screen reloads the scene for the same level.
+    int loads = e.SceneLoads();
+    e.feed.Release();
+    e.Frame(1.0f / 60);
+    e.feed.Press({360, 640});
+    e.RunFrames(3);
+    EXPECT_EQ(e.SceneLoads(), loads + 1);
+    EXPECT_TRUE(Global::Main()->MainMenuCanvas->ActiveInHierarchy());
+}
+}  // namespace
