@@ -30,8 +30,9 @@ struct RunningTower {
 };
 
 void Report(benchmark::State& state, const RunningTower& t, uint64_t allocs, int steps) {
-    state.counters["ns_per_box"] = benchmark::Counter(static_cast<double>(state.iterations()) * t.boxes,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_box"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * t.boxes,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["allocs_per_step"] = static_cast<double>(allocs) / steps;
     state.counters["boxes_left"] = t.world.tower->NumberOfBox();
     if (allocs != 0) state.SkipWithError("the steady fixed step allocated");

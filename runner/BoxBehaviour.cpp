@@ -90,7 +90,8 @@ void BoxBehaviour::OnFrame() {
         if (t->NumberOfBox() >= 1) {
             const float k = std::floor((p.y - t->boxes[0]->position.y) / t->boxOffset.y);
             // A flat boxOffset gives no finite index: keep the root as pivot.
-            if (k >= 1 && k < static_cast<float>(t->NumberOfBox())) pivot = t->boxes[static_cast<int>(k)]->position;
+            if (k >= 1 && k < static_cast<float>(t->NumberOfBox()))
+                pivot = t->boxes[static_cast<int>(k)]->position;
         }
         if (_timer > kSettleTime)
             Object().RotateAround(pivot, Vec3::Up(), progress * randomRotationSpeed);

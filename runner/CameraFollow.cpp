@@ -11,24 +11,23 @@ constexpr int kTargetFrameRate = 60;
 }  // namespace
 
 const RecordInfo& KeyFrameCam::Info() {
-    static const RecordInfo info =
-        MakeRecord<KeyFrameCam>("KeyFrameCam", {Field("CurrentHeight", &KeyFrameCam::CurrentHeight),
-                                                Field("CamPosForThisFrame", &KeyFrameCam::CamPosForThisFrame),
-                                                Field("CamRotationForThisFrame", &KeyFrameCam::CamRotationForThisFrame)});
+    static const RecordInfo info = MakeRecord<KeyFrameCam>(
+        "KeyFrameCam", {Field("CurrentHeight", &KeyFrameCam::CurrentHeight),
+                        Field("CamPosForThisFrame", &KeyFrameCam::CamPosForThisFrame),
+                        Field("CamRotationForThisFrame", &KeyFrameCam::CamRotationForThisFrame)});
     return info;
 }
 
-REGISTER_BEHAVIOUR(CameraFollow, Field("BoxNumber", &CameraFollow::BoxNumber),
-                   Field("FollowedObject", &CameraFollow::FollowedObject), Field("Yoffset", &CameraFollow::Yoffset),
-                   Field("Zoffset", &CameraFollow::Zoffset), Field("XDefaultoffset", &CameraFollow::XDefaultoffset),
-                   Field("enableFollow", &CameraFollow::enableFollow),
-                   Field("CameraFactor", &CameraFollow::CameraFactor),
-                   Field("newyoffset", &CameraFollow::newyoffset), Field("newzoffset", &CameraFollow::newzoffset),
-                   Field("OurTower", &CameraFollow::OurTower), Field("Smoothness", &CameraFollow::Smoothness),
-                   Field("RotationSmoothness", &CameraFollow::RotationSmoothness),
-                   Field("Xoffset", &CameraFollow::Xoffset), Field("XSmoothness", &CameraFollow::XSmoothness),
-                   Field("NewPos", &CameraFollow::NewPos), Field("NewRot", &CameraFollow::NewRot),
-                   Field("OurFrameReferences", &CameraFollow::OurFrameReferences));
+REGISTER_BEHAVIOUR(
+    CameraFollow, Field("BoxNumber", &CameraFollow::BoxNumber),
+    Field("FollowedObject", &CameraFollow::FollowedObject), Field("Yoffset", &CameraFollow::Yoffset),
+    Field("Zoffset", &CameraFollow::Zoffset), Field("XDefaultoffset", &CameraFollow::XDefaultoffset),
+    Field("enableFollow", &CameraFollow::enableFollow), Field("CameraFactor", &CameraFollow::CameraFactor),
+    Field("newyoffset", &CameraFollow::newyoffset), Field("newzoffset", &CameraFollow::newzoffset),
+    Field("OurTower", &CameraFollow::OurTower), Field("Smoothness", &CameraFollow::Smoothness),
+    Field("RotationSmoothness", &CameraFollow::RotationSmoothness), Field("Xoffset", &CameraFollow::Xoffset),
+    Field("XSmoothness", &CameraFollow::XSmoothness), Field("NewPos", &CameraFollow::NewPos),
+    Field("NewRot", &CameraFollow::NewRot), Field("OurFrameReferences", &CameraFollow::OurFrameReferences));
 
 REGISTER_VALIDATOR(CameraFollow, [](const Behaviour& b, std::vector<std::string>& problems) {
     const auto& k = static_cast<const CameraFollow&>(b).OurFrameReferences;

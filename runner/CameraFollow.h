@@ -19,7 +19,7 @@ class SceneObject;
 
 // One camera placement for a tower size.
 struct KeyFrameCam {
-    float CurrentHeight = 0;          // tower size (boxes + 1); not read for key frame 0
+    float CurrentHeight = 0;           // tower size (boxes + 1); not read for key frame 0
     Vec3 CamPosForThisFrame{0, 0, 0};  // y: camera height; z: offset along z from the character
     Quat CamRotationForThisFrame = Quat::Identity();
 

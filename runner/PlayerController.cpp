@@ -31,7 +31,9 @@ constexpr float kTargetLimit = 100.0f;
 // Sideways speed, units per second, above which the character leans into the turn.
 constexpr float kLeanSpeed = 5.0f;
 
-TextLabel* LabelOf(SceneObject* o) { return o ? o->Get<TextLabel>() : nullptr; }
+TextLabel* LabelOf(SceneObject* o) {
+    return o ? o->Get<TextLabel>() : nullptr;
+}
 
 // The label of a height marker or of the finish line: child 0 of its child 0.
 TextLabel* MarkerLabel(SceneObject* o) {
@@ -137,7 +139,8 @@ void PlayerController::OnTriggerBegin(Collider& other) {
     StartRoutine("DoAfter", DoAfter());
     PlayHaptic(HapticKind::Success);
     Global::GameStop = true;
-    if (auto* tower = TowerController ? TowerController->Get<::TowerController>() : nullptr) tower->FreezeBoxes();
+    if (auto* tower = TowerController ? TowerController->Get<::TowerController>() : nullptr)
+        tower->FreezeBoxes();
     if (auto* heights = FinishLine->Get<InstantiateHeights>()) heights->MoveBarier();
     Global* global = Global::Main();
     if (global) {
@@ -167,7 +170,8 @@ Routine PlayerController::DoAfter() {
     finish = FinishLine.Get();
     if (!finish) co_return;
     Global* global = Global::Main();
-    TextLabel* multiplier = global && global->ScoreHandler ? LabelOf(global->ScoreHandler->Child(1)) : nullptr;
+    TextLabel* multiplier =
+        global && global->ScoreHandler ? LabelOf(global->ScoreHandler->Child(1)) : nullptr;
     TextLabel* bestLabel = OurHeightReached ? LabelOf(OurHeightReached->Child(1)) : nullptr;
     HeightTextAnim* panel = OurHeightReached ? OurHeightReached->Get<HeightTextAnim>() : nullptr;
     StoredSettings& settings = Settings();

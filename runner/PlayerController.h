@@ -29,10 +29,10 @@ public:
     float Xspeed = 0;              // signed sideways speed, units per second
     float Zspeed = 10;             // forward speed, units per second
     Ref<Animator> PlayerAnimator;
-    int MaxHeighReached = 0;       // height read off the markers (5 per marker)
+    int MaxHeighReached = 0;            // height read off the markers (5 per marker)
     Ref<SceneObject> OurHeightReached;  // the height result panel (HeightTextAnim)
-    bool isCollision = false;      // a collision began; the tower clears it
-    Vec3 CollisionForce{0, 0, 0};  // impulse of the last collision that began
+    bool isCollision = false;           // a collision began; the tower clears it
+    Vec3 CollisionForce{0, 0, 0};       // impulse of the last collision that began
 
     // The character's body (cached).
     PhysicsBody* RB();

@@ -10,4 +10,6 @@ namespace {
 constexpr float kDegreesPerSecond = 80.0f;
 }
 
-void TriangleOnBoxBehaviour::OnFrame() { Object().RotateLocal(Vec3::Up(), kDegreesPerSecond * Time().deltaTime); }
+void TriangleOnBoxBehaviour::OnFrame() {
+    Object().RotateLocal(Vec3::Up(), kDegreesPerSecond * Time().deltaTime);
+}

@@ -20,7 +20,9 @@ void Saturate(float& v) {
 }
 
 // The squares of the sway are ISmoothStart2; kept inline for the hot path.
-inline float Square(float v) { return v * v; }
+inline float Square(float v) {
+    return v * v;
+}
 }  // namespace
 
 Box::Box(Vec3 p, SceneObject& o, int i) {

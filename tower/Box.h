@@ -28,15 +28,15 @@ public:
     // Switches the body's gravity off: the tower moves it by velocity alone.
     Box(Vec3 p, SceneObject& o, int i);
 
-    int idx = -1;                   // place in the tower list; -1 once it has left the tower
-    bool update = false;            // landed: driven through its body, may gain instability
-    bool FeverEnabledbox = false;   // the tower's fever flag, copied after each solve
-    bool updateZError = false;      // the break test counts this box
-    float yDefault = 0;             // y of the place the box was created at
-    Vec3 vel;                       // chain velocity, world units per step
-    Vec3 position;                  // simulated position, world units
-    float instability = 0;          // above 1 the tower breaks here
-    Ref<PhysicsBody> obj;           // body of the box's scene object
+    int idx = -1;                  // place in the tower list; -1 once it has left the tower
+    bool update = false;           // landed: driven through its body, may gain instability
+    bool FeverEnabledbox = false;  // the tower's fever flag, copied after each solve
+    bool updateZError = false;     // the break test counts this box
+    float yDefault = 0;            // y of the place the box was created at
+    Vec3 vel;                      // chain velocity, world units per step
+    Vec3 position;                 // simulated position, world units
+    float instability = 0;         // above 1 the tower breaks here
+    Ref<PhysicsBody> obj;          // body of the box's scene object
 
     // ---- class-wide tuning snapshot, rewritten by ConfigureBoxes every step ----
     static inline int height = 0;

@@ -19,32 +19,28 @@
 #include "tower/Layers.h"
 #include "tower/Noise.h"
 
-REGISTER_BEHAVIOUR(TowerController, Field("FeverEnabled", &TowerController::FeverEnabled),
-                   Field("StableColor", &TowerController::StableColor),
-                   Field("InstableColor", &TowerController::InstableColor),
-                   Field("FeverColor", &TowerController::FeverColor), Field("score", &TowerController::score),
-                   Field("scoreText", &TowerController::scoreText),
-                   Field("FeverTextMat", &TowerController::FeverTextMat),
-                   Field("character", &TowerController::character),
-                   Field("firstRefBox", &TowerController::firstRefBox),
-                   Field("SecondRefBox", &TowerController::SecondRefBox),
-                   Field("boxOffset", &TowerController::boxOffset),
-                   Field("towerOffset", &TowerController::towerOffset),
-                   Field("topDrag", &TowerController::topDrag),
-                   Field("topForceScale", &TowerController::topForceScale),
-                   Field("topWindScale", &TowerController::topWindScale),
-                   Field("topWindSpeed", &TowerController::topWindSpeed),
-                   Field("topBalanceLoss", &TowerController::topBalanceLoss), Field("drag", &TowerController::drag),
-                   Field("forceScale", &TowerController::forceScale), Field("zSway", &TowerController::zSway),
-                   Field("stiffness", &TowerController::stiffness), Field("wobble", &TowerController::wobble),
-                   Field("difficultyWindScale", &TowerController::difficultyWindScale),
-                   Field("difficultyWindSpeed", &TowerController::difficultyWindSpeed),
-                   Field("BreakDistanceZ", &TowerController::BreakDistanceZ),
-                   Field("breakAngles", &TowerController::breakAngles),
-                   Field("debugDrawBreakAngles", &TowerController::debugDrawBreakAngles),
-                   Field("debugBoxPrefab", &TowerController::debugBoxPrefab),
-                   Field("topPosition", &TowerController::topPosition),
-                   Field("topVel", &TowerController::topVel));
+REGISTER_BEHAVIOUR(
+    TowerController, Field("FeverEnabled", &TowerController::FeverEnabled),
+    Field("StableColor", &TowerController::StableColor),
+    Field("InstableColor", &TowerController::InstableColor),
+    Field("FeverColor", &TowerController::FeverColor), Field("score", &TowerController::score),
+    Field("scoreText", &TowerController::scoreText), Field("FeverTextMat", &TowerController::FeverTextMat),
+    Field("character", &TowerController::character), Field("firstRefBox", &TowerController::firstRefBox),
+    Field("SecondRefBox", &TowerController::SecondRefBox), Field("boxOffset", &TowerController::boxOffset),
+    Field("towerOffset", &TowerController::towerOffset), Field("topDrag", &TowerController::topDrag),
+    Field("topForceScale", &TowerController::topForceScale),
+    Field("topWindScale", &TowerController::topWindScale),
+    Field("topWindSpeed", &TowerController::topWindSpeed),
+    Field("topBalanceLoss", &TowerController::topBalanceLoss), Field("drag", &TowerController::drag),
+    Field("forceScale", &TowerController::forceScale), Field("zSway", &TowerController::zSway),
+    Field("stiffness", &TowerController::stiffness), Field("wobble", &TowerController::wobble),
+    Field("difficultyWindScale", &TowerController::difficultyWindScale),
+    Field("difficultyWindSpeed", &TowerController::difficultyWindSpeed),
+    Field("BreakDistanceZ", &TowerController::BreakDistanceZ),
+    Field("breakAngles", &TowerController::breakAngles),
+    Field("debugDrawBreakAngles", &TowerController::debugDrawBreakAngles),
+    Field("debugBoxPrefab", &TowerController::debugBoxPrefab),
+    Field("topPosition", &TowerController::topPosition), Field("topVel", &TowerController::topVel));
 
 REGISTER_VALIDATOR(TowerController, [](const Behaviour& b, std::vector<std::string>& problems) {
     std::string problem = static_cast<const TowerController&>(b).ValidateTuning();
@@ -57,7 +53,9 @@ namespace {
 // the work for a curve whose last key lies absurdly far out.
 constexpr int kLastCheckedIndex = 100000;
 
-Global* MainGlobal() { return Global::Main(); }
+Global* MainGlobal() {
+    return Global::Main();
+}
 
 CameraFollow* MainCameraFollow() {
     Camera* cam = Engine::Get().MainCamera();
@@ -260,7 +258,8 @@ void TowerController::CollisionCheck() {
     int len = 0;
     line[len++] = '(';
     for (int c = 0; c < 3; ++c) {
-        const float v = c == 0 ? pc->CollisionForce.x : (c == 1 ? pc->CollisionForce.y : pc->CollisionForce.z);
+        const float v =
+            c == 0 ? pc->CollisionForce.x : (c == 1 ? pc->CollisionForce.y : pc->CollisionForce.z);
         len += FormatComponent(line + len, sizeof line - static_cast<size_t>(len) - 4, v);
         if (c < 2) {
             line[len++] = ',';
@@ -325,7 +324,9 @@ void TowerController::FreezeBoxes() {
     }
 }
 
-void TowerController::SendBoxesToTruckSlots() { FreezeBoxes(); }
+void TowerController::SendBoxesToTruckSlots() {
+    FreezeBoxes();
+}
 
 void TowerController::OnFrame() {
     if (Global::GameStop) return;

@@ -37,7 +37,8 @@ TEST_P(KeyFrameTest, TargetsBlendTheKeyFramesForTheTowerSize) {
     const Vec3 pos = Lerp(K(c.from).CamPosForThisFrame, K(c.to).CamPosForThisFrame, w);
     EXPECT_NEAR(follow().newyoffset, pos.y, 1e-4f);
     EXPECT_NEAR(follow().newzoffset, pos.z, 1e-4f);
-    EXPECT_LT(AngleBetween(follow().NewRot, Nlerp(K(c.from).CamRotationForThisFrame, K(c.to).CamRotationForThisFrame, w)),
+    EXPECT_LT(AngleBetween(follow().NewRot,
+                           Nlerp(K(c.from).CamRotationForThisFrame, K(c.to).CamRotationForThisFrame, w)),
               1e-3f);
 }
 

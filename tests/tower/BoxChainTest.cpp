@@ -107,15 +107,15 @@ TEST_P(BreakRatioTest, LeanAndDepthMakeTheRatio) {
     EXPECT_NEAR(b.LastBreakRatio(), c.expected, 1e-3f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BreakRatioTest,
-    ::testing::Values(RatioCase{"Upright", 0, Vec3(0, 1, 0), 0, 1, 0},
-                      RatioCase{"Lean45AtIndex0", 0, Vec3(2, 0, 0), 0, 1, 3},
-                      RatioCase{"Lean45AtIndex50", 50, Vec3(2, 0, 0), 0, 1, 45},
-                      RatioCase{"AtThePivotLeanIsZero", 0, Vec3(0, -2, 0), 0, 1, 0},
-                      RatioCase{"BehindItsRestPoint", 0, Vec3(0, 0, -1), 0, 2, 0.5f},
-                      RatioCase{"SwayBendsTheRestPointBack", 0, Vec3(0, 47.5f, 0), 0.4f, 2, 0.2f}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BreakRatioTest,
+                         ::testing::Values(RatioCase{"Upright", 0, Vec3(0, 1, 0), 0, 1, 0},
+                                           RatioCase{"Lean45AtIndex0", 0, Vec3(2, 0, 0), 0, 1, 3},
+                                           RatioCase{"Lean45AtIndex50", 50, Vec3(2, 0, 0), 0, 1, 45},
+                                           RatioCase{"AtThePivotLeanIsZero", 0, Vec3(0, -2, 0), 0, 1, 0},
+                                           RatioCase{"BehindItsRestPoint", 0, Vec3(0, 0, -1), 0, 2, 0.5f},
+                                           RatioCase{"SwayBendsTheRestPointBack", 0, Vec3(0, 47.5f, 0), 0.4f,
+                                                     2, 0.2f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct MemoryCase {
     const char* name;
@@ -231,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SetRotTest,
                                            TurnCase{"LeansSideways", Vec3(1, 1, 0), Vec3(0, 0, 0),
                                                     Normalize(Normalize(Vec3(1, 1, 0)) + Vec3::Up())},
                                            // A lean along the run is pitch: it is dropped.
-                                           TurnCase{"LeansForward", Vec3(0, 1, 1), Vec3(0, 0, 0), Vec3(0, 1, 0)}),
+                                           TurnCase{"LeansForward", Vec3(0, 1, 1), Vec3(0, 0, 0),
+                                                    Vec3(0, 1, 0)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BoxChainTest, FlyingBoxKeepsItsRotation) {
@@ -268,7 +269,8 @@ TEST_P(SnapshotTest, ConfigureBoxesBlendsTowardTheTowerFromSixBoxes) {
     t.zSway = 0.3f;
     t.topPosition = Vec3(1, 9, 2);
     world.player->Zspeed = 25;
-    for (int i = 0; i < c.boxes; ++i) t.boxes.push_back(std::make_shared<Box>(kOrigin, *world.SpawnLooseBox(kOrigin), i));
+    for (int i = 0; i < c.boxes; ++i)
+        t.boxes.push_back(std::make_shared<Box>(kOrigin, *world.SpawnLooseBox(kOrigin), i));
     Box::ConfigureBoxes(t);
     EXPECT_EQ(Box::height, c.boxes);
     EXPECT_NEAR(Box::forceScale, c.forceScale, 1e-5f);

@@ -107,8 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HitCase{"ExactlyFour", Vec3(0, 0, -4), "(0.0000000, 0.0000000, -4.0000000)", false},
                       HitCase{"JustOverFour", Vec3(0, 0, -4.01f), "(0.0000000, 0.0000000, -4.0100002)", true},
                       HitCase{"StraightDown", Vec3(0, -10, 0), "(0.0000000, -10.0000000, 0.0000000)", false},
-                      HitCase{"SidewaysAndBack", Vec3(12.5f, 0.25f, -30), "(12.5000000, 0.2500000, -30.0000000)",
-                              true}),
+                      HitCase{"SidewaysAndBack", Vec3(12.5f, 0.25f, -30),
+                              "(12.5000000, 0.2500000, -30.0000000)", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TowerEventsTest, GameOverWithBoxesLetsThemFallAndStopsTheCharacter) {

@@ -35,12 +35,12 @@ constexpr int kCharacterLayer = 3;
 constexpr int kGroundLayer = 11;
 
 struct Options {
-    int looseBoxes = 0;        // a row of loose boxes along the track
-    float firstBoxZ = 6;       // z of the first loose box
-    float boxSpacing = 1.5f;   // z distance between loose boxes
-    float barZ = 0;            // 0: no bar
-    float barY = 7.5f;         // centre height of the bar
-    float wallZ = 0;           // 0: no wall
+    int looseBoxes = 0;       // a row of loose boxes along the track
+    float firstBoxZ = 6;      // z of the first loose box
+    float boxSpacing = 1.5f;  // z distance between loose boxes
+    float barZ = 0;           // 0: no bar
+    float barY = 7.5f;        // centre height of the bar
+    float wallZ = 0;          // 0: no wall
     bool characterGravity = false;
 };
 

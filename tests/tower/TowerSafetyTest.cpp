@@ -46,8 +46,10 @@ TEST_P(TowerSetUpTest, DivisorsMustBePositive) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TowerSetUpTest,
     ::testing::Values(
-        SetUpCase{"SuggestedTuning",
-                  R"({"BreakDistanceZ": 2, "forceScale": 0.5, "topForceScale": 1, "difficultyWindScale": 0.1})", ""},
+        SetUpCase{
+            "SuggestedTuning",
+            R"({"BreakDistanceZ": 2, "forceScale": 0.5, "topForceScale": 1, "difficultyWindScale": 0.1})",
+            ""},
         SetUpCase{"BreakDistanceZLeftAtItsDefault", "{}", "BreakDistanceZ must be positive"},
         SetUpCase{"BreakDistanceZNegative", R"({"BreakDistanceZ": -1})", "BreakDistanceZ must be positive"},
         SetUpCase{"TopBalanceLossZero", R"({"BreakDistanceZ": 2, "topBalanceLoss": 0})",
@@ -55,12 +57,14 @@ INSTANTIATE_TEST_SUITE_P(
         SetUpCase{"BreakAngleReachesZero", R"({"BreakDistanceZ": 2, "breakAngles": [[0, 15], [50, 0]]})",
                   "breakAngles must be positive at every box index (it divides the lean); at index 50"},
         // The curve holds its last value beyond index 150 too; the check follows it there.
-        SetUpCase{"BreakAngleFallsBelowZeroLate", R"({"BreakDistanceZ": 2, "breakAngles": [[0, 15], [400, -1]]})",
-                  "at index 340 "},
+        SetUpCase{"BreakAngleFallsBelowZeroLate",
+                  R"({"BreakDistanceZ": 2, "breakAngles": [[0, 15], [400, -1]]})", "at index 340 "},
         // Steep tangents carry the spline below zero between two positive keys.
         SetUpCase{"BreakAngleDipsBetweenPositiveKeys",
-                  R"({"BreakDistanceZ": 2, "breakAngles": [[0, 1, -100, -100], [10, 1, 0, 0]]})", "at index 1 "},
-        SetUpCase{"BreakAnglesWithoutKeys", R"({"BreakDistanceZ": 2, "breakAngles": []})", "breakAngles has no keys"}),
+                  R"({"BreakDistanceZ": 2, "breakAngles": [[0, 1, -100, -100], [10, 1, 0, 0]]})",
+                  "at index 1 "},
+        SetUpCase{"BreakAnglesWithoutKeys", R"({"BreakDistanceZ": 2, "breakAngles": []})",
+                  "breakAngles has no keys"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CameraSetUpTest, KeyFramesMustFrameEveryTowerSize) {

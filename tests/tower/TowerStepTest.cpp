@@ -19,7 +19,8 @@ public:
     static constexpr const char* kClassName = "KnockOffProbe";
     TowerController* tower = nullptr;
     void OnLayerChanged() override {
-        if (Object().Layer() == Layers::Default) g_knockedOff.emplace_back(Object().name, tower->NumberOfBox());
+        if (Object().Layer() == Layers::Default)
+            g_knockedOff.emplace_back(Object().name, tower->NumberOfBox());
     }
 };
 
@@ -60,7 +61,8 @@ TEST_F(TowerStepTest, BreakAtIndexThreeRemovesTheBoxesAboveTopFirst) {
     Step();
 
     ASSERT_EQ(tower().NumberOfBox(), 3);
-    const std::vector<std::pair<std::string, int>> order{{"box7", 8}, {"box6", 7}, {"box5", 6}, {"box4", 5}, {"box3", 4}};
+    const std::vector<std::pair<std::string, int>> order{
+        {"box7", 8}, {"box6", 7}, {"box5", 6}, {"box4", 5}, {"box3", 4}};
     EXPECT_EQ(g_knockedOff, order);
     for (int i = 3; i < 8; ++i) {
         EXPECT_EQ(records[i]->idx, -1);
