@@ -87,7 +87,8 @@ void BM_PhysicsOverlapBox(benchmark::State& state) {
     hits.reserve(64);
     auto query = [&] {
         hits.clear();
-        return world->engine.physics.OverlapBox({28, 2, 18}, {6, 2, 6}, FromEuler({0, 10, 0}), ~0u, hits, true);
+        return world->engine.physics.OverlapBox({28, 2, 18}, {6, 2, 6}, FromEuler({0, 10, 0}), ~0u, hits,
+                                                true);
     };
     constexpr int kCounted = 1000;
     uint64_t allocs0 = AllocCount();

@@ -1,6 +1,7 @@
 // The physics components: what game code sets on a body or collider, and how
 // the scene's lifecycle hooks move them in and out of the engine's world.
 #include <cmath>
+#include <memory>
 
 #include "platform/Engine.h"
 #include "platform/PhysicsInternal.h"
@@ -10,7 +11,27 @@ using namespace physics_internal;
 
 namespace {
 
-PhysicsWorld::Impl* EngineWorld() { return Engine::Exists() ? &Engine::Get().physics.impl() : nullptr; }
+PhysicsWorld::Impl* EngineWorld() {
+    return Engine::Exists() ? &Engine::Get().physics.impl() : nullptr;
+}
+
+// A component's live state is made when its object enters the scene (templates
+// never do) and dropped when it leaves; the world is told both times.
+template <class Impl, class Owner, class Register>
+bool Join(Owner& owner, std::unique_ptr<Impl>& impl, Register enlist) {
+    if (impl) return true;
+    PhysicsWorld::Impl* w = EngineWorld();
+    if (!w) return false;
+    impl = std::make_unique<Impl>(owner);
+    (w->*enlist)(*impl);
+    return true;
+}
+template <class Impl, class Unregister>
+void Leave(std::unique_ptr<Impl>& impl, Unregister delist) {
+    if (!impl) return;
+    if (impl->world) (impl->world->*delist)(*impl);
+    impl.reset();
+}
 
 bool ValidMaterial(const PhysicsMaterial& m) {
     return std::isfinite(m.friction) && std::isfinite(m.bounciness) && m.friction >= 0 && m.bounciness >= 0 &&
@@ -34,7 +55,9 @@ PhysicsBody::PhysicsBody(const PhysicsBody& o)
       _pendingVelocity(o._pendingVelocity),
       _pendingAngular(o._pendingAngular) {}
 
-PhysicsBody::~PhysicsBody() { OnLeaveScene(); }
+PhysicsBody::~PhysicsBody() {
+    OnLeaveScene();
+}
 
 void PhysicsBody::SetMass(float m) {
     if (!std::isfinite(m) || m <= 0) return;
@@ -104,19 +127,11 @@ Vec3 PhysicsBody::Position() const {
 }
 
 void PhysicsBody::OnEnterScene() {
-    if (!_impl) {
-        PhysicsWorld::Impl* w = EngineWorld();
-        if (!w) return;
-        _impl = std::make_unique<Impl>(*this);
-        w->RegisterBody(*_impl);
-    }
-    _impl->world->SyncBody(*_impl);
+    if (Join(*this, _impl, &PhysicsWorld::Impl::RegisterBody)) _impl->world->SyncBody(*_impl);
 }
 
 void PhysicsBody::OnLeaveScene() {
-    if (!_impl) return;
-    if (_impl->world) _impl->world->UnregisterBody(*_impl);
-    _impl.reset();
+    Leave(_impl, &PhysicsWorld::Impl::UnregisterBody);
 }
 
 void PhysicsBody::OnActiveStateChanged() {
@@ -131,9 +146,12 @@ void PhysicsBody::OnLayerChanged() {
 
 Collider::Collider() = default;
 
-Collider::Collider(const Collider& o) : Component(o), center(o.center), _trigger(o._trigger), _material(o._material) {}
+Collider::Collider(const Collider& o)
+    : Component(o), center(o.center), _trigger(o._trigger), _material(o._material) {}
 
-Collider::~Collider() { OnLeaveScene(); }
+Collider::~Collider() {
+    OnLeaveScene();
+}
 
 void Collider::SetTrigger(bool t) {
     if (t == _trigger) return;
@@ -158,19 +176,11 @@ void Collider::ShapeChanged() {
 }
 
 void Collider::OnEnterScene() {
-    if (!_impl) {
-        PhysicsWorld::Impl* w = EngineWorld();
-        if (!w) return;
-        _impl = std::make_unique<Impl>(*this);
-        w->RegisterCollider(*_impl);
-    }
-    _impl->world->ReconcileCollider(*_impl);
+    if (Join(*this, _impl, &PhysicsWorld::Impl::RegisterCollider)) _impl->world->ReconcileCollider(*_impl);
 }
 
 void Collider::OnLeaveScene() {
-    if (!_impl) return;
-    if (_impl->world) _impl->world->UnregisterCollider(*_impl);
-    _impl.reset();
+    Leave(_impl, &PhysicsWorld::Impl::UnregisterCollider);
 }
 
 void Collider::OnActiveStateChanged() {

@@ -11,6 +11,18 @@
 // one of them dynamic) with the total impulse applied to the receiving body.
 // Layers 0-31 with a collision matrix; changing a layer or the kinematic switch
 // re-adds the body with its new filter.
+//
+// Details game code may rely on:
+// - Events reach the active, enabled behaviours, after the step that began the
+//   contact; a collider switched off or an object destroyed by a handler hears
+//   no more of that step's events. Triggers meet anything on a body (dynamic or
+//   kinematic); two static colliders never meet.
+// - A body's solid colliders share the layer of the body's object and, as
+//   Bullet has one surface per body, the material of its first solid collider.
+// - Surfaces mix: friction is the geometric mean (either at 0 slides), the
+//   larger bounciness wins.
+// - A kinematic body's velocity is the one Bullet derives from its moves;
+//   switching a body to dynamic starts it at rest.
 #pragma once
 
 #include <array>

@@ -30,11 +30,21 @@ class SceneObject;
 
 namespace physics_internal {
 
-inline btVector3 ToBt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
-inline Vec3 ToVec(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
-inline btQuaternion ToBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-inline Quat ToQuat(const btQuaternion& q) { return Quat(q.x(), q.y(), q.z(), q.w()); }
-inline btTransform ToBt(Vec3 p, const Quat& q) { return btTransform(ToBt(Normalize(q)), ToBt(p)); }
+inline btVector3 ToBt(Vec3 v) {
+    return btVector3(v.x, v.y, v.z);
+}
+inline Vec3 ToVec(const btVector3& v) {
+    return Vec3(v.x(), v.y(), v.z());
+}
+inline btQuaternion ToBt(const Quat& q) {
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+inline Quat ToQuat(const btQuaternion& q) {
+    return Quat(q.x(), q.y(), q.z(), q.w());
+}
+inline btTransform ToBt(Vec3 p, const Quat& q) {
+    return btTransform(ToBt(Normalize(q)), ToBt(p));
+}
 
 // Bits in btCollisionObject::userIndex. The pair filter reads them on every
 // new broadphase pair, the contact reader on every manifold.
@@ -64,7 +74,8 @@ public:
     }
 
 private:
-    static constexpr std::size_t kSize = std::max({sizeof(btBoxShape), sizeof(btSphereShape), sizeof(btCapsuleShape)});
+    static constexpr std::size_t kSize =
+        std::max({sizeof(btBoxShape), sizeof(btSphereShape), sizeof(btCapsuleShape)});
     alignas(16) unsigned char _storage[kSize];
     btConvexInternalShape* _live = nullptr;
 };
@@ -117,7 +128,9 @@ struct PhysicsBody::Impl {
     void ApplyMaterial();
     void SetOffset(Vec3 pos, const Quat& rot);
     // Between the object's pose and Bullet's body pose.
-    btTransform ToBody(const btTransform& objectPose) const { return offsetIsIdentity ? objectPose : objectPose * offset; }
+    btTransform ToBody(const btTransform& objectPose) const {
+        return offsetIsIdentity ? objectPose : objectPose * offset;
+    }
     btTransform ToObject(const btTransform& bodyPose) const {
         return offsetIsIdentity ? bodyPose : bodyPose * offset.inverse();
     }
@@ -251,7 +264,8 @@ struct PhysicsWorld::Impl {
     PhysicsBody::Impl* FindBody(SceneObject& from, SceneObject** bodyObject) const;
     Collider::Impl* Resolve(const btCollisionObject* o, int childIndex) const;
     void SyncPoses();
-    void SyncChild(PhysicsBody::Impl& b, Collider::Impl& c, const Pose& bodyPose, bool& changed, bool& resized);
+    void SyncChild(PhysicsBody::Impl& b, Collider::Impl& c, const Pose& bodyPose, bool& changed,
+                   bool& resized);
     void SyncStandalone(Collider::Impl& c);
     void ForgetContacts(btCollisionObject& o);
     void WriteBack();

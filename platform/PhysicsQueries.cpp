@@ -25,8 +25,8 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     RayCallback(const btVector3& from, const btVector3& to, uint32_t mask, bool triggers)
         : ClosestRayResultCallback(from, to), layerMask(mask), includeTriggers(triggers) {}
     bool needsCollision(btBroadphaseProxy* p) const override {
-        return Passes(static_cast<const btCollisionObject*>(p->m_clientObject), p->m_collisionFilterGroup, layerMask,
-                      includeTriggers);
+        return Passes(static_cast<const btCollisionObject*>(p->m_clientObject), p->m_collisionFilterGroup,
+                      layerMask, includeTriggers);
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         // For a body's compound, Bullet reports the child hit as the "triangle" index.
@@ -39,7 +39,8 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
 };
 
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
-    OverlapCallback(const PhysicsWorld::Impl& w, const btCollisionObject* q, std::vector<Collider*>& o, std::size_t s)
+    OverlapCallback(const PhysicsWorld::Impl& w, const btCollisionObject* q, std::vector<Collider*>& o,
+                    std::size_t s)
         : world(w), query(q), out(o), start(s) {}
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
                              const btCollisionObjectWrapper* w1, int, int index1) override {
@@ -51,7 +52,8 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
         return 0;
     }
     void Add(Collider* col) {
-        if (std::find(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), col) == out.end()) out.push_back(col);
+        if (std::find(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), col) == out.end())
+            out.push_back(col);
     }
     const PhysicsWorld::Impl& world;
     const btCollisionObject* query;
@@ -91,14 +93,15 @@ bool BoxesOverlap(const btTransform& a, const btVector3& ea, const btTransform& 
 
 bool SphereMeetsBox(const btVector3& c, float r, const btTransform& box, const btVector3& e) {
     btVector3 local = box.invXform(c);
-    btVector3 nearest(Clamp(local.x(), -e.x(), e.x()), Clamp(local.y(), -e.y(), e.y()), Clamp(local.z(), -e.z(), e.z()));
+    btVector3 nearest(Clamp(local.x(), -e.x(), e.x()), Clamp(local.y(), -e.y(), e.y()),
+                      Clamp(local.z(), -e.z(), e.z()));
     return (local - nearest).length2() <= r * r;
 }
 
 }  // namespace
 
-bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, RaycastHit& hit,
-                           bool includeTriggers) const {
+bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask,
+                           RaycastHit& hit, bool includeTriggers) const {
     Vec3 dir = Normalize(direction);
     if (!IsFinite(origin) || !IsFinite(dir) || dir == Vec3{} || !(maxDistance > 0)) return false;
     float reach = std::isfinite(maxDistance) ? maxDistance : kEndlessRay;
@@ -134,7 +137,8 @@ int PhysicsWorld::OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, uint3
     OverlapCallback cb(w, &w.queryObject, out, start);
     bool queryReady = false;
     // One collider's shape at its world placement; o is the Bullet object it is part of.
-    auto leaf = [&](const btCollisionShape* shape, const btTransform& t, Collider* col, btCollisionObject& o) {
+    auto leaf = [&](const btCollisionShape* shape, const btTransform& t, Collider* col,
+                    btCollisionObject& o) {
         btVector3 omin, omax;
         shape->getAabb(t, omin, omax);
         if (!TestAabbAgainstAabb2(qmin, qmax, omin, omax)) return;
@@ -142,11 +146,14 @@ int PhysicsWorld::OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, uint3
                       omax.x() <= qmax.x() && omax.y() <= qmax.y() && omax.z() <= qmax.z();
         switch (shape->getShapeType()) {
             case BOX_SHAPE_PROXYTYPE:
-                if (inside || BoxesOverlap(box, half, t, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin()))
+                if (inside || BoxesOverlap(box, half, t,
+                                           static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin()))
                     cb.Add(col);
                 return;
             case SPHERE_SHAPE_PROXYTYPE:
-                if (inside || SphereMeetsBox(t.getOrigin(), static_cast<const btSphereShape*>(shape)->getRadius(), box, half))
+                if (inside ||
+                    SphereMeetsBox(t.getOrigin(), static_cast<const btSphereShape*>(shape)->getRadius(), box,
+                                   half))
                     cb.Add(col);
                 return;
             default:
@@ -164,8 +171,8 @@ int PhysicsWorld::OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, uint3
         }
     };
     for (PhysicsBody::Impl* b : w.bodies) {
-        if (!b->inWorld || b->solids.empty() || !Passes(&b->rb, b->rb.getBroadphaseHandle()->m_collisionFilterGroup,
-                                                        layerMask, includeTriggers))
+        if (!b->inWorld || b->solids.empty() ||
+            !Passes(&b->rb, b->rb.getBroadphaseHandle()->m_collisionFilterGroup, layerMask, includeTriggers))
             continue;
         const btTransform& t = b->rb.getWorldTransform();
         if (b->single) {
@@ -173,11 +180,13 @@ int PhysicsWorld::OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, uint3
             continue;
         }
         for (int i = 0; i < b->compound.getNumChildShapes(); ++i)
-            leaf(b->compound.getChildShape(i), t * b->compound.getChildTransform(i), &b->solids[i]->owner, b->rb);
+            leaf(b->compound.getChildShape(i), t * b->compound.getChildTransform(i), &b->solids[i]->owner,
+                 b->rb);
     }
     for (Collider::Impl* c : w.colliders) {
         if (c->mode != Mode::Standalone ||
-            !Passes(&c->object, c->object.getBroadphaseHandle()->m_collisionFilterGroup, layerMask, includeTriggers))
+            !Passes(&c->object, c->object.getBroadphaseHandle()->m_collisionFilterGroup, layerMask,
+                    includeTriggers))
             continue;
         leaf(c->object.getCollisionShape(), c->object.getWorldTransform(), &c->owner, c->object);
     }

@@ -45,16 +45,32 @@ uint64_t PairKey(uint32_t a, uint32_t b) {
     return (static_cast<uint64_t>(a) << 32) | b;
 }
 
+// A world list that knows each member's place, so leaving it is a swap and a pop.
+template <class T>
+void Enlist(std::vector<T*>& list, T& item) {
+    item.index = static_cast<int>(list.size());
+    list.push_back(&item);
+}
+template <class T>
+void Unlist(std::vector<T*>& list, T& item) {
+    list[item.index] = list.back();
+    list[item.index]->index = item.index;
+    list.pop_back();
+    item.index = -1;
+}
+
 const PhysicsMaterial& MaterialOf(const Collider& c) {
     static const PhysicsMaterial kDefault{};
     return c.Material() ? *c.Material() : kDefault;
 }
 
-float Positive(float v) { return std::isfinite(v) ? std::max(std::fabs(v), kMinExtent) : kMinExtent; }
+float Positive(float v) {
+    return std::isfinite(v) ? std::max(std::fabs(v), kMinExtent) : kMinExtent;
+}
 
 // The collider's pose relative to its body, and the world scale its size is taken at.
-void ChildPlacement(const Collider::Impl& c, const PhysicsBody::Impl& b, const Pose& bodyPose, Vec3& pos, Quat& rot,
-                    Vec3& scale) {
+void ChildPlacement(const Collider::Impl& c, const PhysicsBody::Impl& b, const Pose& bodyPose, Vec3& pos,
+                    Quat& rot, Vec3& scale) {
     const SceneObject& co = c.owner.Object();
     if (&co == &b.owner.Object()) {
         pos = Scale(bodyPose.scale, c.owner.center);
@@ -76,9 +92,15 @@ void ChildPlacement(const Collider::Impl& c, const PhysicsBody::Impl& b, const P
 void LeafShape::Make(ColliderShape kind, const btVector3& d) {
     Reset();
     switch (kind) {
-        case ColliderShape::Box: _live = new (_storage) btBoxShape(d); break;
-        case ColliderShape::Sphere: _live = new (_storage) btSphereShape(d.x()); break;
-        case ColliderShape::Capsule: _live = new (_storage) btCapsuleShape(d.x(), d.y()); break;
+        case ColliderShape::Box:
+            _live = new (_storage) btBoxShape(d);
+            break;
+        case ColliderShape::Sphere:
+            _live = new (_storage) btSphereShape(d.x());
+            break;
+        case ColliderShape::Capsule:
+            _live = new (_storage) btCapsuleShape(d.x(), d.y());
+            break;
     }
 }
 
@@ -87,7 +109,8 @@ btVector3 Collider::Impl::DesiredDims(Vec3 s) const {
     switch (owner.Shape()) {
         case ColliderShape::Box: {
             Vec3 size = static_cast<const BoxCollider&>(owner).size;
-            return btVector3(Positive(size.x * a.x * 0.5f), Positive(size.y * a.y * 0.5f), Positive(size.z * a.z * 0.5f));
+            return btVector3(Positive(size.x * a.x * 0.5f), Positive(size.y * a.y * 0.5f),
+                             Positive(size.z * a.z * 0.5f));
         }
         case ColliderShape::Sphere: {
             float r = static_cast<const SphereCollider&>(owner).radius * std::max({a.x, a.y, a.z});
@@ -133,7 +156,8 @@ Collider::Impl::~Impl() = default;
 // ---------------------------------------------------------------- body settings
 
 PhysicsBody::Impl::Impl(PhysicsBody& o)
-    : owner(o), rb(btRigidBody::btRigidBodyConstructionInfo(o._mass, nullptr, &compound, btVector3(0, 0, 0))) {
+    : owner(o),
+      rb(btRigidBody::btRigidBodyConstructionInfo(o._mass, nullptr, &compound, btVector3(0, 0, 0))) {
     rb.setUserPointer(this);
     // Gravity is per body (the gravity switch), never the world's.
     rb.setFlags(rb.getFlags() | BT_DISABLE_WORLD_GRAVITY);
@@ -148,8 +172,10 @@ void PhysicsBody::Impl::ApplyMass() {
         rb.setCollisionFlags(rb.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT);
     } else {
         btVector3 inertia(0, 0, 0);
-        if (single) solids[0]->shape.Get()->calculateLocalInertia(owner._mass, inertia);
-        else if (compound.getNumChildShapes() > 0) compound.calculateLocalInertia(owner._mass, inertia);
+        if (single)
+            solids[0]->shape.Get()->calculateLocalInertia(owner._mass, inertia);
+        else if (compound.getNumChildShapes() > 0)
+            compound.calculateLocalInertia(owner._mass, inertia);
         rb.setMassProps(owner._mass, inertia);
     }
     rb.updateInertiaTensor();
@@ -224,7 +250,8 @@ PhysicsWorld::Impl::~Impl() {
 }
 
 bool PhysicsWorld::Impl::Filter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const {
-    if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) || !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+    if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) ||
+        !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
         return false;
     const auto* oa = static_cast<const btCollisionObject*>(a->m_clientObject);
     const auto* ob = static_cast<const btCollisionObject*>(b->m_clientObject);
@@ -240,17 +267,13 @@ bool PhysicsWorld::Impl::Filter::needBroadphaseCollision(btBroadphaseProxy* a, b
 void PhysicsWorld::Impl::RegisterBody(PhysicsBody::Impl& b) {
     b.world = this;
     b.id = nextBodyId++;
-    b.index = static_cast<int>(bodies.size());
-    bodies.push_back(&b);
+    Enlist(bodies, b);
 }
 
 void PhysicsWorld::Impl::UnregisterBody(PhysicsBody::Impl& b) {
     if (b.inWorld) RemoveBody(b);
     rebuilds.erase(std::remove(rebuilds.begin(), rebuilds.end(), &b), rebuilds.end());
-    bodies[b.index] = bodies.back();
-    bodies[b.index]->index = b.index;
-    bodies.pop_back();
-    b.index = -1;
+    Unlist(bodies, b);
     b.world = nullptr;
 }
 
@@ -273,7 +296,8 @@ void PhysicsWorld::Impl::AddBody(PhysicsBody::Impl& b, Vec3 v, Vec3 w) {
     b.kinematicInWorld = kinematic;
     RebuildShape(b);
     btTransform t = b.ToBody(ToBt(p.position, p.rotation));
-    int flags = b.rb.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    int flags = b.rb.getCollisionFlags() &
+                ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     b.rb.setCollisionFlags(flags);
     b.motion.pose = t;
@@ -313,7 +337,8 @@ void PhysicsWorld::Impl::RemoveBody(PhysicsBody::Impl& b) {
 
 void PhysicsWorld::Impl::ReaddBody(PhysicsBody::Impl& b) {
     if (!b.inWorld) return;
-    bool keep = !b.kinematicInWorld && !b.owner.IsKinematic();  // a kinematic body's speed is only its last move
+    bool keep =
+        !b.kinematicInWorld && !b.owner.IsKinematic();  // a kinematic body's speed is only its last move
     Vec3 v = keep ? ToVec(b.rb.getLinearVelocity()) : Vec3{};
     Vec3 w = keep ? ToVec(b.rb.getAngularVelocity()) : Vec3{};
     world.removeRigidBody(&b.rb);
@@ -329,7 +354,8 @@ void PhysicsWorld::Impl::DetachAll(PhysicsBody::Impl& b) {
         MarkDirty(*c);
     }
     b.solids.clear();
-    while (b.compound.getNumChildShapes() > 0) b.compound.removeChildShapeByIndex(b.compound.getNumChildShapes() - 1);
+    while (b.compound.getNumChildShapes() > 0)
+        b.compound.removeChildShapeByIndex(b.compound.getNumChildShapes() - 1);
     b.rb.setCollisionShape(&b.compound);
     b.single = false;
     for (Collider::Impl* c : b.triggers) {
@@ -342,7 +368,8 @@ void PhysicsWorld::Impl::DetachAll(PhysicsBody::Impl& b) {
 }
 
 void PhysicsWorld::Impl::RebuildShape(PhysicsBody::Impl& b) {
-    while (b.compound.getNumChildShapes() > 0) b.compound.removeChildShapeByIndex(b.compound.getNumChildShapes() - 1);
+    while (b.compound.getNumChildShapes() > 0)
+        b.compound.removeChildShapeByIndex(b.compound.getNumChildShapes() - 1);
     Pose bp = b.owner.Object().WorldPose();
     b.single = b.solids.size() == 1;
     b.SetOffset(Vec3{}, Quat::Identity());
@@ -355,8 +382,10 @@ void PhysicsWorld::Impl::RebuildShape(PhysicsBody::Impl& b) {
         c.childIndex = static_cast<int>(i);
         c.placedPosition = pos;
         c.placedRotation = rot;
-        if (b.single) b.SetOffset(pos, rot);
-        else b.compound.addChildShape(ToBt(pos, rot), c.shape.Get());
+        if (b.single)
+            b.SetOffset(pos, rot);
+        else
+            b.compound.addChildShape(ToBt(pos, rot), c.shape.Get());
     }
     b.compound.recalculateLocalAabb();
     b.rb.setCollisionShape(b.single ? static_cast<btCollisionShape*>(b.solids[0]->shape.Get()) : &b.compound);
@@ -374,24 +403,22 @@ void PhysicsWorld::Impl::MarkRebuild(PhysicsBody::Impl& b) {
 void PhysicsWorld::Impl::RegisterCollider(Collider::Impl& c) {
     c.world = this;
     c.id = nextColliderId++;
-    c.index = static_cast<int>(colliders.size());
-    colliders.push_back(&c);
+    Enlist(colliders, c);
 }
 
 void PhysicsWorld::Impl::UnregisterCollider(Collider::Impl& c) {
     Detach(c);
     ForgetPairs(c.id);
-    if (c.dirty) dirtyColliders.erase(std::remove(dirtyColliders.begin(), dirtyColliders.end(), &c), dirtyColliders.end());
+    if (c.dirty)
+        dirtyColliders.erase(std::remove(dirtyColliders.begin(), dirtyColliders.end(), &c),
+                             dirtyColliders.end());
     c.dirty = false;
     // An event of this step may still name it.
     for (Event& e : events) {
         if (e.a == &c) e.a = nullptr;
         if (e.b == &c) e.b = nullptr;
     }
-    colliders[c.index] = colliders.back();
-    colliders[c.index]->index = c.index;
-    colliders.pop_back();
-    c.index = -1;
+    Unlist(colliders, c);
     c.world = nullptr;
 }
 
@@ -428,14 +455,17 @@ void PhysicsWorld::Impl::ReconcileCollider(Collider::Impl& c) {
     bool same = mode == c.mode && body == c.body;
     if (same && mode == Mode::Standalone) {
         int layer = col.Object().Layer();
-        same = c.flagsInWorld == StandaloneFlags(c, body) && c.layerInWorld == layer && c.maskInWorld == Mask(layer);
+        same = c.flagsInWorld == StandaloneFlags(c, body) && c.layerInWorld == layer &&
+               c.maskInWorld == Mask(layer);
     }
     if (!same) {
         Detach(c);
         if (mode != Mode::Off) Attach(c, mode, body);
     }
-    if (mode == Mode::Off) ForgetPairs(c.id);  // back in later means a fresh begin
-    else c.RecordChain(bodyObject);
+    if (mode == Mode::Off)
+        ForgetPairs(c.id);  // back in later means a fresh begin
+    else
+        c.RecordChain(bodyObject);
 }
 
 void PhysicsWorld::Impl::Attach(Collider::Impl& c, Mode mode, PhysicsBody::Impl* body) {
@@ -456,8 +486,9 @@ void PhysicsWorld::Impl::Attach(Collider::Impl& c, Mode mode, PhysicsBody::Impl*
     c.object.setWorldTransform(t);
     c.object.setInterpolationWorldTransform(t);
     c.flagsInWorld = StandaloneFlags(c, body);
-    c.object.setCollisionFlags((c.owner.IsTrigger() ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0) |
-                               (body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT));
+    c.object.setCollisionFlags(
+        (c.owner.IsTrigger() ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0) |
+        (body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT));
     c.object.setUserIndex(c.flagsInWorld);
     c.object.setUserIndex2(body ? body->id : 0);
     c.object.setUserPointer(&c);
@@ -509,7 +540,10 @@ void PhysicsWorld::Impl::ApplyColliderMaterial(Collider::Impl& c) {
 
 void PhysicsWorld::Impl::ForgetPairs(uint32_t id) {
     touching.erase(std::remove_if(touching.begin(), touching.end(),
-                                  [id](uint64_t k) { return static_cast<uint32_t>(k >> 32) == id || static_cast<uint32_t>(k) == id; }),
+                                  [id](uint64_t k) {
+                                      return static_cast<uint32_t>(k >> 32) == id ||
+                                             static_cast<uint32_t>(k) == id;
+                                  }),
                    touching.end());
 }
 
@@ -519,7 +553,8 @@ void PhysicsWorld::Impl::Reconcile() {
     if (matrixChanged) {
         matrixChanged = false;
         for (std::size_t i = 0; i < bodies.size(); ++i)
-            if (bodies[i]->inWorld && bodies[i]->maskInWorld != Mask(bodies[i]->layerInWorld)) ReaddBody(*bodies[i]);
+            if (bodies[i]->inWorld && bodies[i]->maskInWorld != Mask(bodies[i]->layerInWorld))
+                ReaddBody(*bodies[i]);
         for (Collider::Impl* c : colliders)
             if (c->mode == Mode::Standalone && c->maskInWorld != Mask(c->layerInWorld)) MarkDirty(*c);
     }
@@ -571,7 +606,8 @@ void PhysicsWorld::Impl::SyncPoses() {
         btTransform t = b->ToBody(ToBt(p.position, p.rotation));
         if (b->kinematicInWorld) {
             b->motion.pose = t;
-        } else if (!(p.position == b->writtenPosition) || !(p.rotation == b->writtenRotation) || (changed && b->single)) {
+        } else if (!(p.position == b->writtenPosition) || !(p.rotation == b->writtenRotation) ||
+                   (changed && b->single)) {
             // Game code placed the object since the last write-back: the body jumps there, keeping its speed.
             b->rb.setCenterOfMassTransform(t);
             b->writtenPosition = p.position;
@@ -586,15 +622,17 @@ void PhysicsWorld::Impl::SyncPoses() {
         if (c->mode == Mode::Standalone) SyncStandalone(*c);
 }
 
-void PhysicsWorld::Impl::SyncChild(PhysicsBody::Impl& b, Collider::Impl& c, const Pose& bodyPose, bool& changed,
-                                   bool& resized) {
+void PhysicsWorld::Impl::SyncChild(PhysicsBody::Impl& b, Collider::Impl& c, const Pose& bodyPose,
+                                   bool& changed, bool& resized) {
     Vec3 pos, scale;
     Quat rot;
     ChildPlacement(c, b, bodyPose, pos, rot, scale);
     bool grown = c.UpdateShape(scale);
     if (!grown && pos == c.placedPosition && rot == c.placedRotation) return;
-    if (b.single) b.SetOffset(pos, rot);
-    else b.compound.updateChildTransform(c.childIndex, ToBt(pos, rot), false);
+    if (b.single)
+        b.SetOffset(pos, rot);
+    else
+        b.compound.updateChildTransform(c.childIndex, ToBt(pos, rot), false);
     c.placedPosition = pos;
     c.placedRotation = rot;
     changed = true;
@@ -618,7 +656,8 @@ void PhysicsWorld::Impl::SyncStandalone(Collider::Impl& c) {
 void PhysicsWorld::Impl::ForgetContacts(btCollisionObject& o) {
     // Bullet keeps contact points in each body's own frame; after a resize they would hold it up
     // where its old surface was. The pairs stay; their points are found afresh this step.
-    if (btBroadphaseProxy* p = o.getBroadphaseHandle()) world.getPairCache()->cleanProxyFromPairs(p, &dispatcher);
+    if (btBroadphaseProxy* p = o.getBroadphaseHandle())
+        world.getPairCache()->cleanProxyFromPairs(p, &dispatcher);
 }
 
 void PhysicsWorld::Impl::WriteBack() {
@@ -681,7 +720,8 @@ void PhysicsWorld::Impl::CollectContacts() {
             points.push_back(cp);
         }
     }
-    std::sort(points.begin(), points.end(), [](const ContactPoint& x, const ContactPoint& y) { return x.key < y.key; });
+    std::sort(points.begin(), points.end(),
+              [](const ContactPoint& x, const ContactPoint& y) { return x.key < y.key; });
 
     nextTouching.clear();
     events.clear();
@@ -702,7 +742,8 @@ void PhysicsWorld::Impl::CollectContacts() {
             bool trigger = first.a->owner.IsTrigger() || first.b->owner.IsTrigger();
             bool dynamic = (first.a->body && !first.a->body->kinematicInWorld) ||
                            (first.b->body && !first.b->body->kinematicInWorld);
-            if (trigger || dynamic) events.push_back(Event{trigger, first.a, first.b, ToVec(impulse), ToVec(point)});
+            if (trigger || dynamic)
+                events.push_back(Event{trigger, first.a, first.b, ToVec(impulse), ToVec(point)});
         }
         i = j;
     }
@@ -711,7 +752,9 @@ void PhysicsWorld::Impl::CollectContacts() {
 
 namespace {
 
-bool Live(const Collider::Impl* c) { return c && c->mode != Mode::Off && c->owner.IsActiveAndEnabled(); }
+bool Live(const Collider::Impl* c) {
+    return c && c->mode != Mode::Off && c->owner.IsActiveAndEnabled();
+}
 
 // Calls f on every running behaviour of o while valid() holds.
 template <class F, class V>
@@ -744,19 +787,23 @@ void PhysicsWorld::Impl::Dispatch() {
         if (!valid()) continue;
         if (events[i].trigger) {
             Collider* b = &events[i].b->owner;
-            Tell(*events[i].a, [b](Behaviour& beh) { beh.OnTriggerBegin(*b); }, valid);
+            Tell(
+                *events[i].a, [b](Behaviour& beh) { beh.OnTriggerBegin(*b); }, valid);
             if (!valid()) continue;
             Collider* a = &events[i].a->owner;
-            Tell(*events[i].b, [a](Behaviour& beh) { beh.OnTriggerBegin(*a); }, valid);
+            Tell(
+                *events[i].b, [a](Behaviour& beh) { beh.OnTriggerBegin(*a); }, valid);
         } else {
             const Event e = events[i];
-            Collision toA{&e.b->owner, e.b->owner.ObjectPtr(), e.b->body ? &e.b->body->owner : nullptr, e.impulseOnA,
-                          e.point};
-            Tell(*e.a, [&toA](Behaviour& beh) { beh.OnCollisionBegin(toA); }, valid);
+            Collision toA{&e.b->owner, e.b->owner.ObjectPtr(), e.b->body ? &e.b->body->owner : nullptr,
+                          e.impulseOnA, e.point};
+            Tell(
+                *e.a, [&toA](Behaviour& beh) { beh.OnCollisionBegin(toA); }, valid);
             if (!valid()) continue;
-            Collision toB{&e.a->owner, e.a->owner.ObjectPtr(), e.a->body ? &e.a->body->owner : nullptr, -e.impulseOnA,
-                          e.point};
-            Tell(*events[i].b, [&toB](Behaviour& beh) { beh.OnCollisionBegin(toB); }, valid);
+            Collision toB{&e.a->owner, e.a->owner.ObjectPtr(), e.a->body ? &e.a->body->owner : nullptr,
+                          -e.impulseOnA, e.point};
+            Tell(
+                *events[i].b, [&toB](Behaviour& beh) { beh.OnCollisionBegin(toB); }, valid);
         }
     }
     events.clear();
@@ -789,4 +836,6 @@ bool PhysicsWorld::LayersCollide(int a, int b) const {
     return (_matrix[a] >> b) & 1u;
 }
 
-void PhysicsWorld::Step(float dt) { _impl->Step(dt); }
+void PhysicsWorld::Step(float dt) {
+    _impl->Step(dt);
+}

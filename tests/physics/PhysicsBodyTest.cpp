@@ -186,7 +186,8 @@ TEST_F(PhysicsTest, OffsetCapsuleStandsOnItsEndAndKeepsItsObjectInPlace) {
     EXPECT_NEAR(figure->Position().y, 0, 0.05f);
     EXPECT_NEAR(body.Position().y, figure->Position().y, 1e-5f);
     EXPECT_FLOAT_EQ(figure->Position().x, 2);
-    // Driven along on a frictionless sole, the object moves by v dt although Bullet holds the capsule's centre.
+    // Driven along on a frictionless sole, the object moves by v dt although Bullet holds the capsule's
+    // centre.
     cap->SetMaterial(PhysicsMaterial{0, 0});
     figure->Add<Driver>()->velocity = {0, 0, 5};
     Steps(10);

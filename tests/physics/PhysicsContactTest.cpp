@@ -190,7 +190,8 @@ TEST_P(LayerMatrixTest, MatrixBlocksOrAllowsThePair) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layers, LayerMatrixTest, ::testing::Values(LayerCase{true, true}, LayerCase{false, false}));
+INSTANTIATE_TEST_SUITE_P(Layers, LayerMatrixTest,
+                         ::testing::Values(LayerCase{true, true}, LayerCase{false, false}));
 
 TEST_F(PhysicsTest, LayerChangeTakesEffectFromTheNextStep) {
     engine.physics.SetLayersCollide(3, 5, false);

@@ -72,7 +72,9 @@ protected:
     }
     static PhysicsBody& BodyOf(SceneObject* o) { return *o->Get<PhysicsBody>(); }
     static ContactLog& LogOf(SceneObject* o) { return *o->Get<ContactLog>(); }
-    static std::vector<std::string> Names(std::initializer_list<const char*> n) { return {n.begin(), n.end()}; }
+    static std::vector<std::string> Names(std::initializer_list<const char*> n) {
+        return {n.begin(), n.end()};
+    }
 
     Engine engine;
 };

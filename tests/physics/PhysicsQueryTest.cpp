@@ -28,7 +28,7 @@ TEST_F(QueryTest, RaycastHitsTheNearestColliderOnTheMaskedLayers) {
         float distance;
     };
     const Case cases[] = {
-        {~0u, false, "near", 4.5f}, {~0u, true, "sensor", 1.5f}, {1u << 2, false, "far", 9.5f},
+        {~0u, false, "near", 4.5f},   {~0u, true, "sensor", 1.5f}, {1u << 2, false, "far", 9.5f},
         {1u << 2, true, "far", 9.5f}, {1u << 7, true, nullptr, 0},
     };
     for (const Case& c : cases) {
@@ -42,7 +42,7 @@ TEST_F(QueryTest, RaycastHitsTheNearestColliderOnTheMaskedLayers) {
         EXPECT_NEAR(hit.normal.z, -1, 1e-3f);
     }
     RaycastHit hit;
-    EXPECT_FALSE(engine.physics.Raycast({0, 0, 0}, {0, 0, 1}, 4, ~0u, hit));  // out of reach
+    EXPECT_FALSE(engine.physics.Raycast({0, 0, 0}, {0, 0, 1}, 4, ~0u, hit));   // out of reach
     EXPECT_FALSE(engine.physics.Raycast({0, 0, 0}, {0, 0, 0}, 50, ~0u, hit));  // no direction
 }
 
@@ -108,7 +108,8 @@ TEST_F(PhysicsTest, OverlapBoxTestsEveryShapeKind) {
             o->Add<CapsuleCollider>()->radius = 0.5f;
         } else {
             o = Box(name, c.pos, {0.2f, 0.2f, 0.2f}, Kind::Kinematic);
-            SceneObject* near = Box(name + "-near", c.pos + Vec3(0, 0, 1), {0.2f, 0.2f, 0.2f}, Kind::Static, false, o);
+            SceneObject* near =
+                Box(name + "-near", c.pos + Vec3(0, 0, 1), {0.2f, 0.2f, 0.2f}, Kind::Static, false, o);
             near->SetLayer(9);
             expected = near->Get<Collider>();
         }
