@@ -117,19 +117,21 @@ private:
     fixture::World& world;
 };
 
-// Field defaults with only BreakDistanceZ set: the tuning the model says runs away.
-void DefaultTuning(TowerController& t) {
+// A running tower of settled boxes on the field defaults (only BreakDistanceZ
+// set): the tuning the model says runs away.
+void RunDefaultTower(fixture::World& world, int boxes) {
+    TowerController& t = *world.tower;
     t.forceScale = 0.075f;
     t.topForceScale = 0.075f;
     t.difficultyWindScale = 0.8f;
+    world.Start();
+    world.BuildTower(boxes);
+    world.global->StartGame();
 }
 
 TEST(TowerRunawayTest, FranticSteeringWithDefaultTuningStaysFinite) {
     fixture::World world;
-    DefaultTuning(*world.tower);
-    world.Start();
-    world.BuildTower(30);
-    world.global->StartGame();
+    RunDefaultTower(world, 30);
     world.player->SensivityFactor = 6;
     Finiteness check(world);
     const float w = world.engine.screenSize.x;
@@ -147,10 +149,7 @@ TEST(TowerRunawayTest, BottomBoxHeldFarFromItsRestPointRecoversWhenReleased) {
     // The bottom box cannot be broken off: pinned far to the side its
     // instability grows without bound until the push stops.
     fixture::World world;
-    DefaultTuning(*world.tower);
-    world.Start();
-    world.BuildTower(1);
-    world.global->StartGame();
+    RunDefaultTower(world, 1);
     world.player->Zspeed = 0;
     Finiteness check(world);
     TowerController& t = *world.tower;
