@@ -447,7 +447,7 @@ def in_game():
         obj("ScorePanel", position=(0, 440, 0), children=[
             label("Score", "0", (0, 0, 0), size=70, children=[
                 image("Bar", (0, 55, 0), (260, 8), (1, 1, 1, 0.0), radius=4),
-                label("Multiplier", "", (0, -70, 0), size=44, color=(1, 0.85, 0.2, 1)),
+                label("Multiplier", "", (0, -70, 0), size=44, color=(1, 0.85, 0.2, 0.0)),
             ]),
         ]),
         label("BoxCount", "0", (-260, 330, 0), size=76, color=(1, 1, 1, 1)),
