@@ -370,7 +370,7 @@ def player():
             obj("FirstRefBox", position=(0, 0.45, 0)),
             obj("SecondRefBox", position=(0, 0.95, 0)),
         ]),
-        sprite("Shadow", "circle", (0, 0.03, 0), (1.4, 1.4), (0, 0, 0, 0.25), rotation=(90, 0, 0)),
+        obj("Shadow"),  # the renderer casts the character's soft shadow itself
         obj("Hands"),
         obj("Trail"),
         obj("Model", children=[obj("Figure", components=[comp("Animator")])]),
