@@ -28,9 +28,12 @@ Engine::Engine(EngineConfig config) : _routines(std::make_unique<RoutineSchedule
         log.AddSink(_stderrSink.get());
     }
     std::string settingsPath;
-    if (!dataDirectory.empty() && EnsureDirectory(dataDirectory)) {
-        _fileSink = std::make_unique<FileLogSink>(dataDirectory + "/device.log");
-        if (_fileSink->IsOpen()) log.AddSink(_fileSink.get());
+    if (!dataDirectory.empty()) {
+        if (EnsureDirectory(dataDirectory)) {
+            _fileSink = std::make_unique<FileLogSink>(dataDirectory + "/device.log");
+            if (_fileSink->IsOpen()) log.AddSink(_fileSink.get());
+        }
+        // The store reports for itself (one log line) if it cannot live there.
         settingsPath = dataDirectory + "/settings.db";
     }
     settings = std::make_unique<StoredSettings>(settingsPath, &log);
