@@ -1,5 +1,7 @@
 #include "app/Headless.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include "level/Global.h"
 #include "level/StoredKeys.h"
 #include "platform/Engine.h"
+#include "platform/Settings.h"
 #include "runner/PlayerController.h"
 #include "tower/TowerController.h"
 
@@ -46,8 +49,9 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
     auto wallStart = std::chrono::steady_clock::now();
     bool ownDir = options.dataDirectory.empty();
     std::string dir = ownDir ? MakeTempDir() : options.dataDirectory;
-    if (dir.empty()) {
-        std::fprintf(stderr, "swaystack: could not make a temporary data directory\n");
+    if (dir.empty() || !EnsureDirectory(dir)) {
+        std::fprintf(stderr, "swaystack: cannot use \"%s\" as the data directory\n",
+                     dir.empty() ? "a temporary directory" : dir.c_str());
         return false;
     }
     bool ok = false;
@@ -66,6 +70,8 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
             Engine& e = *game->engine;
             out.level = e.settings->Read(StoredKeys::CurrentLevel, 1);
             Autopilot pilot;
+            // The bar redraws itself in place on a terminal; a log gets the last state only.
+            const bool live = options.progress && isatty(fileno(stderr));
             const float dt = 1.0f / 60.0f;
             double finishedAt = -1;
             bool finished = false, over = false;
@@ -91,13 +97,18 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
                 if (finished && finishedAt < 0 && pc && !pc->IsLevelEnded() && pc->Zspeed == 0.0f)
                     finishedAt = e.time.realTime + 3.5 + out.boxesAtFinish * 0.05;
                 if (finishedAt >= 0 && e.time.realTime >= finishedAt + 1.0) break;
-                if (options.progress && frame % 30 == 0) {
+                if (live && frame % 30 == 0) {
                     float f = global->DistanceToTravel > 0 ? global->DistanceTraveled / global->DistanceToTravel : 0;
                     DrawProgress(e.time.realTime, f, tower ? tower->NumberOfBox() : 0);
                 }
             }
-            if (options.progress) std::fprintf(stderr, "\n");
             Global* global = Global::Main();
+            if (options.progress && global) {
+                auto* tower = global->OurTower ? global->OurTower->Get<TowerController>() : nullptr;
+                float f = global->DistanceToTravel > 0 ? global->DistanceTraveled / global->DistanceToTravel : 0;
+                DrawProgress(e.time.realTime, f, tower ? tower->NumberOfBox() : 0);
+                std::fprintf(stderr, "\n");
+            }
             out.result = finished ? "finish" : over ? "game over" : "unfinished";
             if (global && global->Player)
                 if (auto* pc = global->Player->Get<PlayerController>()) out.heightReached = pc->MaxHeighReached;
