@@ -11,6 +11,7 @@
 #include "app/GameSetup.h"
 #include "app/Headless.h"
 #include "level/Global.h"
+#include "level/LevelSpawner.h"
 #include "level/StoredKeys.h"
 #include "platform/Engine.h"
 #include "platform/Physics.h"
@@ -45,6 +46,25 @@ TEST(SampleScene, PassesTheSceneCheck) {
     std::vector<std::string> errors;
     EXPECT_TRUE(CheckSceneFile(DefaultScenePath(), errors));
     for (const auto& e : errors) ADD_FAILURE() << e;
+}
+
+TEST(SampleScene, LevelOneBuildsSixChunksAndTheFinishAreaInItsFirstFrame) {
+    TempDir dir;
+    GameOptions g;
+    g.dataDirectory = dir.path;
+    g.seed = 3;
+    std::vector<std::string> errors;
+    auto game = CreateGame(g, errors);
+    ASSERT_TRUE(game);
+    game->engine->Frame(1.0f / 60);
+    int chunks = 0, finishes = 0;
+    game->engine->scene.ForEachObject([&](SceneObject& o) {
+        if (o.Get<LevelSpawner>()) ++chunks;
+        if (o.tag == "FinishLine") ++finishes;
+    });
+    EXPECT_EQ(chunks, 6);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_GT(Global::Main()->DistanceToTravel, 0.0f);
 }
 
 class AutopilotLevel : public ::testing::TestWithParam<uint64_t> {};
