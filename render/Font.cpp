@@ -16,7 +16,7 @@ constexpr int kAtlasWidth = 1024;
 std::vector<uint32_t> Codepoints() {
     std::vector<uint32_t> cps;
     for (uint32_t c = 32; c < 127; ++c) cps.push_back(c);
-    for (uint32_t c : {0xB0u, 0xD7u, 0xE9u, 0x2014u, 0x2019u, 0x2022u, 0x2026u, 0x2191u, 0x2605u}) cps.push_back(c);
+    for (uint32_t c : {0xB0u, 0xB7u, 0xD7u, 0xE9u, 0x2014u, 0x2019u, 0x2022u, 0x2026u, 0x2191u, 0x2605u}) cps.push_back(c);
     return cps;
 }
 

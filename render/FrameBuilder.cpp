@@ -153,7 +153,10 @@ void FrameBuilder::AddMesh(const SceneObject& o, const Pose& pose, FrameData& ou
     const Material* m = r->GetMaterial();
     Color c = m ? m->color : Color::White();
     if (c.a <= 0.004f) return;
-    const float edge = r->mesh == MeshPrimitive::Box ? 1.0f : 0.0f;
+    // Bevelled edges suit props (crates, walls, bars); long slabs laid end to end
+    // (roads, grass) would show a dark seam at every join.
+    const float largest = std::max(std::fabs(pose.scale.x), std::max(std::fabs(pose.scale.y), std::fabs(pose.scale.z)));
+    const float edge = r->mesh == MeshPrimitive::Box && largest <= 6.0f ? 1.0f : 0.0f;
     InstanceData d = MakeInstance(pose.position, pose.rotation, pose.scale, c, edge);
     PrimitiveBatch& b = out.batches[static_cast<size_t>(r->mesh)];
     if (c.a < 0.999f) b.transparent.push_back(d);

@@ -37,6 +37,12 @@ void SetVec3(GLuint program, const char* name, Vec3 v) { glUniform3f(Loc(program
 
 std::string Join(const char* a, const char* b) { return std::string(a) + b; }
 
+void SetSky(GLuint program, const SkyColors& sky) {
+    SetVec3(program, "uZenith", sky.zenith);
+    SetVec3(program, "uHorizon", sky.horizon);
+    SetVec3(program, "uGround", sky.ground);
+}
+
 }  // namespace
 
 GlRenderer::~GlRenderer() { Release(); }
@@ -69,10 +75,16 @@ void GlRenderer::Release() {
 bool GlRenderer::Init(const Font& font, std::string& error) {
     const std::string litVs = Join(shaders::kInstanceVertexCommon, shaders::kLitVertexMain);
     const std::string depthVs = Join(shaders::kInstanceVertexCommon, shaders::kDepthVertexMain);
-    _lit = gl::BuildProgram("lit", litVs.c_str(), shaders::kLitFragment, error);
+    auto withSky = [](const char* header, const char* body) {
+        return std::string(header) + shaders::kSkyFunction + body;
+    };
+    const std::string litFs = withSky(shaders::kLitFragmentHeader, shaders::kLitFragment);
+    const std::string skyFs = withSky(shaders::kSkyFragmentHeader, shaders::kSkyFragment);
+    const std::string uiFs = withSky(shaders::kUiFragmentHeader, shaders::kUiFragment);
+    _lit = gl::BuildProgram("lit", litVs.c_str(), litFs.c_str(), error);
     if (_lit) _depth = gl::BuildProgram("shadow", depthVs.c_str(), shaders::kDepthFragment, error);
-    if (_depth) _sky = gl::BuildProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment, error);
-    if (_sky) _ui = gl::BuildProgram("ui", shaders::kUiVertex, shaders::kUiFragment, error);
+    if (_depth) _sky = gl::BuildProgram("sky", shaders::kSkyVertex, skyFs.c_str(), error);
+    if (_sky) _ui = gl::BuildProgram("ui", shaders::kUiVertex, uiFs.c_str(), error);
     if (_ui) _line = gl::BuildProgram("lines", shaders::kLineVertex, shaders::kLineFragment, error);
     if (!_line) return false;
 
@@ -309,9 +321,7 @@ void GlRenderer::DrawSky(const FrameData& frame) {
     const float tanY = std::tan(cam.fieldOfView * 0.5f * kDeg2Rad);
     const float aspect = static_cast<float>(frame.width) / static_cast<float>(frame.height);
     glUniform2f(Loc(_sky, "uTan"), tanY * aspect, tanY);
-    SetVec3(_sky, "uZenith", sky.zenith);
-    SetVec3(_sky, "uHorizon", sky.horizon);
-    SetVec3(_sky, "uGround", sky.ground);
+    SetSky(_sky, sky);
     glBindVertexArray(_emptyVao);
     gl::DrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
@@ -324,10 +334,10 @@ void GlRenderer::SetLitUniforms(const FrameData& frame) {
     glUniformMatrix4fv(Loc(_lit, "uLightViewProj"), 1, GL_FALSE, frame.light.viewProj.m);
     SetVec3(_lit, "uTowardLight", frame.light.towardLight);
     SetVec3(_lit, "uCameraPosition", frame.camera.position);
-    SetVec3(_lit, "uSunColor", {0.74f, 0.7f, 0.62f});
-    SetVec3(_lit, "uSkyAmbient", Mix(sky.zenith, Vec3{1, 1, 1}, 0.45f) * 0.5f);
-    SetVec3(_lit, "uGroundAmbient", Vec3{0.36f, 0.33f, 0.32f});
-    SetVec3(_lit, "uFogColor", sky.horizon);
+    SetVec3(_lit, "uSunColor", {0.82f, 0.78f, 0.7f});
+    SetVec3(_lit, "uSkyAmbient", Mix(sky.zenith, Vec3{1, 1, 1}, 0.5f) * 0.56f);
+    SetVec3(_lit, "uGroundAmbient", Vec3{0.42f, 0.4f, 0.38f});
+    SetSky(_lit, sky);
     glUniform2f(Loc(_lit, "uFog"), kFogStart, 1.0f / kFogReach);
     glUniform1f(Loc(_lit, "uShadowTexel"), 1.0f / static_cast<float>(kShadowMapSize));
     glActiveTexture(GL_TEXTURE0);
@@ -389,7 +399,7 @@ void GlRenderer::DrawUi(const UiList& list, const Mat4& viewProj, const FrameDat
     glUseProgram(_ui);
     glUniformMatrix4fv(Loc(_ui, "uViewProj"), 1, GL_FALSE, viewProj.m);
     SetVec3(_ui, "uCameraPosition", frame.camera.position);
-    SetVec3(_ui, "uFogColor", SkyFor(frame.camera.background).horizon);
+    SetSky(_ui, SkyFor(frame.camera.background));
     glUniform2f(Loc(_ui, "uFog"), kFogStart, world ? 1.0f / kFogReach : 0.0f);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, _atlas);

@@ -4,6 +4,19 @@
 
 namespace shaders {
 
+// The sky seen along a direction; distant things fade into exactly this colour.
+inline constexpr const char* kSkyFunction = R"(
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+vec3 SkyColor(vec3 dir) {
+    float y = dir.y;
+    vec3 c = y >= 0.0 ? mix(uHorizon, uZenith, pow(smoothstep(0.0, 0.65, y), 0.8))
+                      : mix(uHorizon, uGround, smoothstep(0.0, 0.25, -y));
+    return c + vec3(1.0, 0.97, 0.9) * 0.08 * exp(-abs(y) * 18.0);
+}
+)";
+
 // Instanced primitives: position + rotation (quaternion) + scale per instance.
 inline constexpr const char* kInstanceVertexCommon = R"(#version 300 es
 precision highp float;
@@ -49,9 +62,12 @@ void main() {
 }
 )";
 
-inline constexpr const char* kLitFragment = R"(#version 300 es
+inline constexpr const char* kLitFragmentHeader = R"(#version 300 es
 precision highp float;
 precision highp sampler2DShadow;
+)";
+
+inline constexpr const char* kLitFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
@@ -65,7 +81,6 @@ uniform vec3 uCameraPosition;
 uniform vec3 uSunColor;
 uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
-uniform vec3 uFogColor;
 uniform vec2 uFog;  // start, 1 / reach
 uniform float uShadowTexel;
 out vec4 fragColor;
@@ -108,10 +123,10 @@ void main() {
         float b = max(min(d.x, d.y), min(max(d.x, d.y), d.z));
         lit *= mix(1.0 - 0.28 * vEdge, 1.0, smoothstep(0.0, 0.07, b));
     }
-    float dist = length(vWorld - uCameraPosition);
-    float f = max(dist - uFog.x, 0.0) * uFog.y;
+    vec3 view = vWorld - uCameraPosition;
+    float f = max(length(view) - uFog.x, 0.0) * uFog.y;
     float fog = 1.0 - exp(-f * f);
-    fragColor = vec4(mix(lit, uFogColor, fog), vColor.a);
+    fragColor = vec4(mix(lit, SkyColor(normalize(view)), fog), vColor.a);
 }
 )";
 
@@ -141,25 +156,19 @@ void main() {
 }
 )";
 
-inline constexpr const char* kSkyFragment = R"(#version 300 es
+inline constexpr const char* kSkyFragmentHeader = R"(#version 300 es
 precision highp float;
+)";
+
+inline constexpr const char* kSkyFragment = R"(
 in vec2 vNdc;
 uniform vec3 uRight;
 uniform vec3 uUp;
 uniform vec3 uForward;
 uniform vec2 uTan;  // tangent of the half field of view, horizontally and vertically
-uniform vec3 uZenith;
-uniform vec3 uHorizon;
-uniform vec3 uGround;
 out vec4 fragColor;
 void main() {
-    vec3 dir = normalize(uForward + uRight * vNdc.x * uTan.x + uUp * vNdc.y * uTan.y);
-    float y = dir.y;
-    vec3 c = y >= 0.0 ? mix(uHorizon, uZenith, pow(smoothstep(0.0, 0.65, y), 0.8))
-                      : mix(uHorizon, uGround, smoothstep(0.0, 0.25, -y));
-    // A faint band of light just above the horizon.
-    c += vec3(1.0, 0.97, 0.9) * 0.08 * exp(-abs(y) * 18.0);
-    fragColor = vec4(c, 1.0);
+    fragColor = vec4(SkyColor(normalize(uForward + uRight * vNdc.x * uTan.x + uUp * vNdc.y * uTan.y)), 1.0);
 }
 )";
 
@@ -196,26 +205,28 @@ out vec2 vUv;
 out vec4 vColor;
 out vec4 vOutline;
 out vec4 vParams;
-out float vDistance;
+out vec3 vView;
 void main() {
     vUv = aUv;
     vColor = aColor;
     vOutline = aOutline;
     vParams = aParams;
-    vDistance = length(aPosition - uCameraPosition);
+    vView = aPosition - uCameraPosition;
     gl_Position = uViewProj * vec4(aPosition, 1.0);
 }
 )";
 
-inline constexpr const char* kUiFragment = R"(#version 300 es
+inline constexpr const char* kUiFragmentHeader = R"(#version 300 es
 precision highp float;
+)";
+
+inline constexpr const char* kUiFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
 in vec4 vOutline;
 in vec4 vParams;
-in float vDistance;
+in vec3 vView;
 uniform sampler2D uAtlas;
-uniform vec3 uFogColor;
 uniform vec2 uFog;  // start, 1 / reach; reach 0 for screen elements
 out vec4 fragColor;
 
@@ -313,8 +324,8 @@ void main() {
         fragColor = vec4(color.rgb * shade, color.a * alpha);
     }
     if (uFog.y > 0.0) {
-        float f = max(vDistance - uFog.x, 0.0) * uFog.y;
-        fragColor.rgb = mix(fragColor.rgb, uFogColor, 1.0 - exp(-f * f));
+        float f = max(length(vView) - uFog.x, 0.0) * uFog.y;
+        fragColor.rgb = mix(fragColor.rgb, SkyColor(normalize(vView)), 1.0 - exp(-f * f));
     }
     if (fragColor.a <= 0.002) discard;
 }

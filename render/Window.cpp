@@ -24,6 +24,13 @@ namespace {
 
 constexpr float kScreenshotStep = 1.0f / 60.0f;
 
+std::string NumberedPath(const std::string& path, int frame) {
+    const std::string stem = path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0
+                                 ? path.substr(0, path.size() - 4)
+                                 : path;
+    return stem + "-" + std::to_string(frame) + ".png";
+}
+
 // SDL falls back to an invisible offscreen or dummy driver when there is no
 // display; a player would then stare at nothing, so that counts as no display
 // unless someone asked for such a driver on purpose.
@@ -114,6 +121,8 @@ public:
                 _screenshotRequested = false;
                 SaveScreenshot(NewScreenshotPath(_engine.dataDirectory), false);
             }
+            if (shot && std::find(_opt.alsoAtFrames.begin(), _opt.alsoAtFrames.end(), frame) != _opt.alsoAtFrames.end())
+                SaveScreenshot(NumberedPath(_opt.screenshotPath, frame), true);
             if (shot && frame >= frames) {
                 const double seconds =
                     static_cast<double>(SDL_GetPerformanceCounter() - started) / static_cast<double>(frequency);

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class Engine;
 
@@ -18,7 +19,9 @@ struct WindowOptions {
     bool autopilot = false;      // shown in the title; the caller's beforeFrame does the driving
     int width = 720;             // the window's size in screen units (portrait by default)
     int height = 1280;
-    bool printStats = false;     // frame time and draw calls on stderr at the end
+    // Screenshot runs: frames at which a numbered copy (FILE-<frame>.png) is
+    // saved on the way, for looking at a whole level in one run.
+    std::vector<int> alsoAtFrames;
 };
 
 // Opens the window and runs the game until it is closed (or the screenshot is

@@ -87,7 +87,10 @@ int RunJob() {
     const std::string png = Env("SWAYSTACK_SHOT_OUT");
     WindowOptions w;
     w.screenshotPath = png;
-    w.frames = std::atoi(Env("SWAYSTACK_SHOT_FRAMES").c_str());
+    // FRAMES may list several frame counts ("300,900,1500"): numbered shots on the way, the last one named OUT.
+    std::stringstream frames(Env("SWAYSTACK_SHOT_FRAMES"));
+    for (std::string n; std::getline(frames, n, ',');) w.alsoAtFrames.push_back(std::atoi(n.c_str()));
+    w.frames = w.alsoAtFrames.empty() ? 1 : w.alsoAtFrames.back();
     w.autopilot = Env("SWAYSTACK_SHOT_AUTOPILOT") == "1";
     if (job == "fixture") {
         Engine engine;
@@ -107,8 +110,19 @@ int RunJob() {
         return kNoScene;
     }
     Autopilot pilot;
+    // AUTOPILOT=reckless presses start and then drags wildly from side to side, which soon ends the run at a wall.
+    const bool straight = Env("SWAYSTACK_SHOT_AUTOPILOT") == "reckless";
+    int frame = 0;
     int rc = RunWindowed(*game->engine, w, [&](Engine& e) {
+        ++frame;
         if (w.autopilot) pilot.BeforeFrame(e);
+        SceneObject* start = e.scene.FindByName("StartButton");
+        if (straight && frame == 20 && start && e.MainCamera()) {
+            Vec3 p = e.MainCamera()->WorldToScreenPoint(start->Position());
+            e.feed.Press({p.x, p.y});
+        } else if (straight && frame > 20) {
+            e.feed.MoveTo({e.screenSize.x * (0.5f + 0.2f * std::sin(static_cast<float>(frame) / 15.0f)), 300});
+        }
     });
     if (rc == 0) WriteLabels(*game->engine, png + ".labels");
     return rc;
