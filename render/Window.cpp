@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "render/Font.h"
 #include "render/FrameBuilder.h"
 #include "render/GlRenderer.h"
+#include "render/GlWindow.h"
 #include "render/Overlays.h"
 #include "render/PointerInput.h"
 #include "render/Screenshot.h"
@@ -31,16 +30,6 @@ std::string NumberedPath(const std::string& path, int frame) {
     return stem + "-" + std::to_string(frame) + ".png";
 }
 
-// SDL falls back to an invisible offscreen or dummy driver when there is no
-// display; a player would then stare at nothing, so that counts as no display
-// unless someone asked for such a driver on purpose.
-bool NoRealDisplay() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver) return true;
-    const bool invisible = std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
-    return invisible && !std::getenv("SDL_VIDEODRIVER");
-}
-
 void SayNoDisplay(const char* why) {
     std::fprintf(stderr,
                  "swaystack: there is no display to open the game window on (%s).\n"
@@ -49,36 +38,9 @@ void SayNoDisplay(const char* why) {
                  why);
 }
 
-// Portrait at the asked size, scaled down to fit the desktop if needed.
-void FitToDisplay(int& w, int& h) {
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
-    const float s = std::min({1.0f, static_cast<float>(usable.w) * 0.95f / static_cast<float>(w),
-                              static_cast<float>(usable.h) * 0.92f / static_cast<float>(h)});
-    w = std::max(1, static_cast<int>(static_cast<float>(w) * s));
-    h = std::max(1, static_cast<int>(static_cast<float>(h) * s));
-}
-
-struct SdlVideo {
-    bool ok = false;
-    SdlVideo() { ok = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0; }
-    ~SdlVideo() {
-        if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    }
-};
-
-struct WindowHandle {
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    ~WindowHandle() {
-        if (context) SDL_GL_DeleteContext(context);
-        if (window) SDL_DestroyWindow(window);
-    }
-};
-
 class FrontEnd {
 public:
-    FrontEnd(Engine& engine, const WindowOptions& opt, SDL_Window* window)
+    FrontEnd(Engine& engine, const WindowOptions& opt, GlWindow& window)
         : _engine(engine), _opt(opt), _window(window), _builder(&_font) {}
 
     int Setup() {
@@ -130,7 +92,7 @@ public:
                              seconds, seconds > 0 ? frame / seconds : 0.0, drawCalls / frame);
                 return SaveScreenshot(_opt.screenshotPath, true) ? 0 : 5;
             }
-            SDL_GL_SwapWindow(_window);
+            _window.Swap();
             if (!shot) Pace(now, frequency);
         }
     }
@@ -138,8 +100,8 @@ public:
 private:
     void UpdateSizes() {
         int w = 0, h = 0, dw = 0, dh = 0;
-        SDL_GetWindowSize(_window, &w, &h);
-        SDL_GL_GetDrawableSize(_window, &dw, &dh);
+        SDL_GetWindowSize(_window.Handle(), &w, &h);
+        SDL_GL_GetDrawableSize(_window.Handle(), &dw, &dh);
         _windowSize = {static_cast<float>(std::max(w, 1)), static_cast<float>(std::max(h, 1))};
         _drawable = {static_cast<float>(std::max(dw, 1)), static_cast<float>(std::max(dh, 1))};
     }
@@ -246,7 +208,7 @@ private:
 
     Engine& _engine;
     const WindowOptions& _opt;
-    SDL_Window* _window;
+    GlWindow& _window;
     Font _font;
     FrameBuilder _builder;
     FrameData _frame;
@@ -263,53 +225,17 @@ private:
 
 int RunWindowed(Engine& engine, const WindowOptions& opt, std::function<void(Engine&)> beforeFrame) {
     const bool shot = !opt.screenshotPath.empty();
-    // Touches arrive as fingers; SDL's mouse copies of them would press twice.
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    SdlVideo video;
-    if (!video.ok) {
-        SayNoDisplay(SDL_GetError());
-        return 3;
+    GlWindow window;
+    std::string error;
+    // A screenshot run goes as fast as it can at exactly the asked size; play follows the display.
+    switch (window.Open(opt.autopilot ? "Swaystack (autopilot)" : "Swaystack", opt.width, opt.height, !shot, !shot,
+                        error)) {
+        case GlWindow::Status::NoDisplay: SayNoDisplay(error.c_str()); return 3;
+        case GlWindow::Status::Failed: std::fprintf(stderr, "swaystack: %s\n", error.c_str()); return 4;
+        case GlWindow::Status::Ok: break;
     }
-    if (NoRealDisplay()) {
-        SayNoDisplay("SDL found only its invisible offscreen driver; is DISPLAY set?");
-        return 3;
-    }
-
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    // The scene is drawn into a multisampled target of our own; the window needs no depth.
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-
-    int w = std::max(1, opt.width), h = std::max(1, opt.height);
-    if (!shot) FitToDisplay(w, h);
-    WindowHandle handle;
-    const std::string title = opt.autopilot ? "Swaystack (autopilot)" : "Swaystack";
-    handle.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                     SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!handle.window) {
-        std::fprintf(stderr, "swaystack: cannot open the game window: %s\n", SDL_GetError());
-        return 4;
-    }
-    handle.context = SDL_GL_CreateContext(handle.window);
-    if (!handle.context) {
-        std::fprintf(stderr, "swaystack: cannot create an OpenGL ES 3.0 context: %s\n", SDL_GetError());
-        return 4;
-    }
-    SDL_GL_MakeCurrent(handle.window, handle.context);
-    // A screenshot run goes as fast as it can; play follows the display.
-    SDL_GL_SetSwapInterval(shot ? 0 : 1);
-
-    int result = 0;
-    {
-        FrontEnd front(engine, opt, handle.window);
-        result = front.Setup();
-        if (result == 0) result = front.Run(beforeFrame);
-    }
+    FrontEnd front(engine, opt, window);
+    int result = front.Setup();
+    if (result == 0) result = front.Run(beforeFrame);
     return result;
 }
