@@ -48,6 +48,8 @@ void SetSky(GLuint program, const SkyColors& sky) {
 GlRenderer::~GlRenderer() { Release(); }
 
 void GlRenderer::Release() {
+    if (!_created) return;  // never touched GL: there may be no context to talk to
+    _created = false;
     for (GLuint p : {_lit, _depth, _sky, _ui, _line})
         if (p) glDeleteProgram(p);
     _lit = _depth = _sky = _ui = _line = 0;
@@ -73,6 +75,8 @@ void GlRenderer::Release() {
 }
 
 bool GlRenderer::Init(const Font& font, std::string& error) {
+    Release();
+    _created = true;
     const std::string litVs = Join(shaders::kInstanceVertexCommon, shaders::kLitVertexMain);
     const std::string depthVs = Join(shaders::kInstanceVertexCommon, shaders::kDepthVertexMain);
     auto withSky = [](const char* header, const char* body) {

@@ -74,4 +74,5 @@ private:
     std::vector<float> _lineStaging;
     GLuint _emptyVao = 0;
     RenderStats _stats;
+    bool _created = false;
 };
