@@ -6,7 +6,6 @@
 //  - BM_RenderFramePresent: the whole frame until the GPU (Mesa's software
 //    rasteriser under Xvfb) has finished it, as frames per second.
 #include <benchmark/benchmark.h>
-
 #include <epoxy/gl.h>
 
 #include <cmath>
@@ -30,9 +29,11 @@ void SwayTower(RenderScene& s, long long frame) {
     for (size_t i = 0; i < s.towerBoxes.size(); ++i) {
         SceneObject* box = s.towerBoxes[i];
         const float k = static_cast<float>(i) / 40.0f;
-        box->SetLocalPosition({0.4f * k * k * std::sin(t * 1.3f + k), 0.45f + 0.5f * static_cast<float>(i), 0});
+        box->SetLocalPosition(
+            {0.4f * k * k * std::sin(t * 1.3f + k), 0.45f + 0.5f * static_cast<float>(i), 0});
         Material* m = box->Child(0)->Get<MeshRenderer>()->GetMaterial();
-        m->color = Lerp(Color(0.96f, 0.68f, 0.32f, 1), Color(1, 0.2f, 0.2f, 1), 0.5f + 0.5f * std::sin(t + k));
+        m->color =
+            Lerp(Color(0.96f, 0.68f, 0.32f, 1), Color(1, 0.2f, 0.2f, 1), 0.5f + 0.5f * std::sin(t + k));
     }
     s.runner->SetLocalPosition({0, 0, t * 26.0f});
     s.camera->SetLocalPosition({0, 8.5f, t * 26.0f - 11});
@@ -115,14 +116,20 @@ void RunGlFrames(benchmark::State& state, bool finish) {
     glFinish();
     state.counters["draw_calls"] = renderer.Stats().drawCalls;
     state.counters["instances"] = renderer.Stats().instances;
-    if (finish) state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
-    else state.counters["allocs_per_frame"] = double(allocations) / double(frames);
+    if (finish)
+        state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    else
+        state.counters["allocs_per_frame"] = double(allocations) / double(frames);
 }
 
-void BM_RenderFrameSubmit(benchmark::State& state) { RunGlFrames(state, false); }
+void BM_RenderFrameSubmit(benchmark::State& state) {
+    RunGlFrames(state, false);
+}
 BENCHMARK(BM_RenderFrameSubmit)->Unit(benchmark::kMicrosecond);
 
-void BM_RenderFramePresent(benchmark::State& state) { RunGlFrames(state, true); }
+void BM_RenderFramePresent(benchmark::State& state) {
+    RunGlFrames(state, true);
+}
 BENCHMARK(BM_RenderFramePresent)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -10,14 +10,24 @@ constexpr float kThigh = 0.42f, kShin = 0.42f;
 constexpr float kUpperArm = 0.3f, kForearm = 0.28f;
 constexpr float kLimb = 0.13f;  // limb thickness
 
-float Wave(float cycles) { return std::sin(2.0f * kPi * cycles); }
+float Wave(float cycles) {
+    return std::sin(2.0f * kPi * cycles);
+}
 
-Quat Pitch(float degrees) { return AngleAxis(degrees, Vec3::Right()); }
-Quat Roll(float degreesTowardPlusX) { return AngleAxis(-degreesTowardPlusX, Vec3::Forward()); }
+Quat Pitch(float degrees) {
+    return AngleAxis(degrees, Vec3::Right());
+}
+Quat Roll(float degreesTowardPlusX) {
+    return AngleAxis(-degreesTowardPlusX, Vec3::Forward());
+}
 
 FigurePart Limb(Vec3 from, Vec3 to, Quat rotation, float thickness, FigureColor c) {
     float length = Distance(from, to);
-    return {MeshPrimitive::Capsule, (from + to) * 0.5f, rotation, {thickness, (length + thickness) * 0.5f, thickness}, c};
+    return {MeshPrimitive::Capsule,
+            (from + to) * 0.5f,
+            rotation,
+            {thickness, (length + thickness) * 0.5f, thickness},
+            c};
 }
 
 // Half the vertical extent of a part, treating every primitive as the
@@ -150,21 +160,28 @@ void BuildFigure(const FigurePose& pose, FigureParts& out) {
     int n = 0;
 
     out[n++] = {MeshPrimitive::Sphere, hip, root, {0.36f, 0.26f, 0.26f}, FigureColor::Pants};
-    out[n++] = {MeshPrimitive::Capsule, onSpine({0, 0.29f, 0}), spine, {0.4f, 0.26f, 0.27f}, FigureColor::Shirt};
+    out[n++] = {
+        MeshPrimitive::Capsule, onSpine({0, 0.29f, 0}), spine, {0.4f, 0.26f, 0.27f}, FigureColor::Shirt};
     const Quat head = Normalize(spine * Pitch(pose.headPitch));
     const Vec3 headCentre = onSpine({0, 0.72f, 0});
     out[n++] = {MeshPrimitive::Sphere, headCentre, head, {0.4f, 0.42f, 0.4f}, FigureColor::Skin};
-    out[n++] = {MeshPrimitive::Sphere, headCentre + head * Vec3{0, 0.06f, -0.035f}, head,
-                {0.43f, 0.4f, 0.42f}, FigureColor::Hair};
+    out[n++] = {MeshPrimitive::Sphere,
+                headCentre + head * Vec3{0, 0.06f, -0.035f},
+                head,
+                {0.43f, 0.4f, 0.42f},
+                FigureColor::Hair};
     for (float side : {-1.0f, 1.0f})
-        out[n++] = {MeshPrimitive::Sphere, headCentre + head * Vec3{0.075f * side, -0.01f, 0.185f}, head,
-                    {0.06f, 0.08f, 0.04f}, FigureColor::Eyes};
+        out[n++] = {MeshPrimitive::Sphere,
+                    headCentre + head * Vec3{0.075f * side, -0.01f, 0.185f},
+                    head,
+                    {0.06f, 0.08f, 0.04f},
+                    FigureColor::Eyes};
 
     for (int i = 0; i < 2; ++i) {
         const float side = i == 0 ? -1.0f : 1.0f;
         const Vec3 shoulder = onSpine({0.25f * side, 0.47f, 0});
-        const Quat upper = Normalize(spine * AngleAxis(pose.armOut[i] * side, Vec3::Forward()) *
-                                     Pitch(-pose.armForward[i]));
+        const Quat upper =
+            Normalize(spine * AngleAxis(pose.armOut[i] * side, Vec3::Forward()) * Pitch(-pose.armForward[i]));
         const Vec3 elbow = shoulder + upper * Vec3{0, -kUpperArm, 0};
         const Quat fore = Normalize(upper * Pitch(-pose.elbow[i]));
         const Vec3 hand = elbow + fore * Vec3{0, -kForearm, 0};
@@ -176,13 +193,17 @@ void BuildFigure(const FigurePose& pose, FigureParts& out) {
     for (int i = 0; i < 2; ++i) {
         const float side = i == 0 ? -1.0f : 1.0f;
         const Vec3 hipJoint = root * Vec3{0.11f * side, kHipHeight, 0};
-        const Quat thigh = Normalize(root * AngleAxis(3 * side, Vec3::Forward()) * Pitch(-pose.legForward[i]));
+        const Quat thigh =
+            Normalize(root * AngleAxis(3 * side, Vec3::Forward()) * Pitch(-pose.legForward[i]));
         const Vec3 knee = hipJoint + thigh * Vec3{0, -kThigh, 0};
         const Quat shin = Normalize(thigh * Pitch(pose.knee[i]));
         const Vec3 ankle = knee + shin * Vec3{0, -kShin, 0};
         out[n++] = Limb(hipJoint, knee, thigh, kLimb * 1.25f, FigureColor::Pants);
         out[n++] = Limb(knee, ankle, shin, kLimb * 1.1f, FigureColor::Pants);
-        out[n++] = {MeshPrimitive::Box, ankle + shin * Vec3{0, -0.02f, 0.06f}, shin, {0.14f, 0.09f, 0.28f},
+        out[n++] = {MeshPrimitive::Box,
+                    ankle + shin * Vec3{0, -0.02f, 0.06f},
+                    shin,
+                    {0.14f, 0.09f, 0.28f},
                     FigureColor::Shoes};
     }
 

@@ -67,9 +67,9 @@ public:
 
 private:
     int _state = -1;
-    float _blend = 1;       // 0 at a state change, 1 once fully in the new state
+    float _blend = 1;  // 0 at a state change, 1 once fully in the new state
     float _blendTime = 0.2f;
     float _phase = 0;
     float _time = 0;
-    FigurePose _from;       // the pose held when the state changed
+    FigurePose _from;  // the pose held when the state changed
 };

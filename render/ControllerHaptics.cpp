@@ -2,7 +2,9 @@
 
 #include <SDL2/SDL.h>
 
-ControllerHaptics::ControllerHaptics() { _subsystem = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0; }
+ControllerHaptics::ControllerHaptics() {
+    _subsystem = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+}
 
 ControllerHaptics::~ControllerHaptics() {
     if (_controller) SDL_GameControllerClose(_controller);
@@ -11,11 +13,16 @@ ControllerHaptics::~ControllerHaptics() {
 
 RumblePulse ControllerHaptics::PulseFor(HapticKind kind) {
     switch (kind) {
-        case HapticKind::LightImpact: return {0x1400, 0x3800, 40};
-        case HapticKind::HeavyImpact: return {0xE000, 0x7000, 110};
-        case HapticKind::Success: return {0x3000, 0xA000, 160};
-        case HapticKind::Warning: return {0x8000, 0x4000, 240};
-        case HapticKind::Failure: return {0xFFFF, 0xC000, 420};
+        case HapticKind::LightImpact:
+            return {0x1400, 0x3800, 40};
+        case HapticKind::HeavyImpact:
+            return {0xE000, 0x7000, 110};
+        case HapticKind::Success:
+            return {0x3000, 0xA000, 160};
+        case HapticKind::Warning:
+            return {0x8000, 0x4000, 240};
+        case HapticKind::Failure:
+            return {0xFFFF, 0xC000, 420};
     }
     return {0, 0, 0};
 }

@@ -16,7 +16,8 @@ constexpr int kAtlasWidth = 1024;
 std::vector<uint32_t> Codepoints() {
     std::vector<uint32_t> cps;
     for (uint32_t c = 32; c < 127; ++c) cps.push_back(c);
-    for (uint32_t c : {0xB0u, 0xB7u, 0xD7u, 0xE9u, 0x2014u, 0x2019u, 0x2022u, 0x2026u, 0x2191u, 0x2605u}) cps.push_back(c);
+    for (uint32_t c : {0xB0u, 0xB7u, 0xD7u, 0xE9u, 0x2014u, 0x2019u, 0x2022u, 0x2026u, 0x2191u, 0x2605u})
+        cps.push_back(c);
     return cps;
 }
 
@@ -38,7 +39,9 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
 }  // namespace
 
 Font::Font() = default;
-Font::~Font() { delete static_cast<stbtt_fontinfo*>(_info); }
+Font::~Font() {
+    delete static_cast<stbtt_fontinfo*>(_info);
+}
 
 bool Font::Load(const std::string& path, std::string& error) {
     _glyphs.clear();
@@ -61,7 +64,8 @@ bool Font::Load(const std::string& path, std::string& error) {
     stbtt_GetFontVMetrics(info, &ascent, &descent, &gap);
     _lineHeight = static_cast<float>(ascent - descent + gap) * _emScale;
     int bx0, by0, bx1, by1;
-    if (stbtt_GetCodepointBox(info, 'H', &bx0, &by0, &bx1, &by1)) _capHeight = static_cast<float>(by1) * _emScale;
+    if (stbtt_GetCodepointBox(info, 'H', &bx0, &by0, &bx1, &by1))
+        _capHeight = static_cast<float>(by1) * _emScale;
 
     struct Baked {
         unsigned char* pixels;
@@ -80,7 +84,8 @@ bool Font::Load(const std::string& path, std::string& error) {
         stbtt_GetGlyphHMetrics(info, index, &advance, &bearing);
         g.advance = static_cast<float>(advance) * _emScale;
         int w = 0, h = 0, xoff = 0, yoff = 0;
-        unsigned char* px = stbtt_GetGlyphSDF(info, scale, index, kPadding, 128, 128.0f / kPadding, &w, &h, &xoff, &yoff);
+        unsigned char* px =
+            stbtt_GetGlyphSDF(info, scale, index, kPadding, 128, 128.0f / kPadding, &w, &h, &xoff, &yoff);
         if (px && w > 0 && h > 0) {
             if (penX + w + 1 > kAtlasWidth) {
                 penX = 1;
@@ -122,7 +127,8 @@ bool Font::Load(const std::string& path, std::string& error) {
         g.v0 /= static_cast<float>(_atlasHeight);
         g.v1 /= static_cast<float>(_atlasHeight);
     }
-    std::sort(glyphs.begin(), glyphs.end(), [](const Glyph& a, const Glyph& b) { return a.codepoint < b.codepoint; });
+    std::sort(glyphs.begin(), glyphs.end(),
+              [](const Glyph& a, const Glyph& b) { return a.codepoint < b.codepoint; });
     _glyphs = std::move(glyphs);
     _distanceScale = 128.0f / kPadding;
     _bakeSize = kBakeSize;
@@ -136,7 +142,8 @@ const Font::Glyph* Font::Find(uint32_t codepoint) const {
 }
 
 float Font::Kern(const Glyph& a, const Glyph& b) const {
-    return static_cast<float>(stbtt_GetGlyphKernAdvance(static_cast<const stbtt_fontinfo*>(_info), a.index, b.index)) *
+    return static_cast<float>(
+               stbtt_GetGlyphKernAdvance(static_cast<const stbtt_fontinfo*>(_info), a.index, b.index)) *
            _emScale;
 }
 
@@ -185,9 +192,12 @@ int Font::LineCount(std::string_view text) const {
 
 float Font::AlignOffset(TextAlign align, float width) {
     switch (align) {
-        case TextAlign::Left: return 0;
-        case TextAlign::Right: return -width;
-        case TextAlign::Center: break;
+        case TextAlign::Left:
+            return 0;
+        case TextAlign::Right:
+            return -width;
+        case TextAlign::Center:
+            break;
     }
     return -width * 0.5f;
 }

@@ -58,8 +58,8 @@ public:
 private:
     struct Glyph {
         uint32_t codepoint = 0;
-        int index = 0;           // glyph index in the font, for kerning
-        float advance = 0;       // per em
+        int index = 0;                         // glyph index in the font, for kerning
+        float advance = 0;                     // per em
         float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // box per em, y up, relative to the pen
         float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
         bool visible = false;
@@ -72,8 +72,8 @@ private:
     static float AlignOffset(TextAlign align, float width);
 
     std::vector<uint8_t> _file;
-    void* _info = nullptr;  // stbtt_fontinfo, kept for kerning
-    float _emScale = 0;     // font units to ems
+    void* _info = nullptr;       // stbtt_fontinfo, kept for kerning
+    float _emScale = 0;          // font units to ems
     std::vector<Glyph> _glyphs;  // sorted by codepoint
     std::vector<uint8_t> _atlas;
     int _atlasWidth = 0, _atlasHeight = 0;

@@ -40,13 +40,15 @@ InstanceData MakeInstance(Vec3 p, Quat q, Vec3 s, Color c, float edge) {
     return d;
 }
 
-bool Finite(const Pose& p) { return IsFinite(p.position) && IsFinite(p.rotation) && IsFinite(p.scale); }
+bool Finite(const Pose& p) {
+    return IsFinite(p.position) && IsFinite(p.rotation) && IsFinite(p.scale);
+}
 
 bool HasUi(const SceneObject& o) {
     for (const auto& c : o.Components()) {
         const Component* k = c.get();
-        if (dynamic_cast<const TextLabel*>(k) || dynamic_cast<const Image*>(k) || dynamic_cast<const Sprite*>(k) ||
-            dynamic_cast<const Slider*>(k))
+        if (dynamic_cast<const TextLabel*>(k) || dynamic_cast<const Image*>(k) ||
+            dynamic_cast<const Sprite*>(k) || dynamic_cast<const Slider*>(k))
             return true;
     }
     return false;
@@ -72,12 +74,18 @@ void FrameData::Clear() {
 
 Color FrameBuilder::FigurePalette(FigureColor c) {
     switch (c) {
-        case FigureColor::Skin: return {1.0f, 0.78f, 0.62f, 1};
-        case FigureColor::Shirt: return {0.2f, 0.52f, 0.98f, 1};
-        case FigureColor::Pants: return {0.17f, 0.2f, 0.36f, 1};
-        case FigureColor::Shoes: return {0.97f, 0.97f, 0.97f, 1};
-        case FigureColor::Hair: return {0.3f, 0.18f, 0.1f, 1};
-        case FigureColor::Eyes: return {0.08f, 0.08f, 0.1f, 1};
+        case FigureColor::Skin:
+            return {1.0f, 0.78f, 0.62f, 1};
+        case FigureColor::Shirt:
+            return {0.2f, 0.52f, 0.98f, 1};
+        case FigureColor::Pants:
+            return {0.17f, 0.2f, 0.36f, 1};
+        case FigureColor::Shoes:
+            return {0.97f, 0.97f, 0.97f, 1};
+        case FigureColor::Hair:
+            return {0.3f, 0.18f, 0.1f, 1};
+        case FigureColor::Eyes:
+            return {0.08f, 0.08f, 0.1f, 1};
     }
     return Color::White();
 }
@@ -112,10 +120,12 @@ void FrameBuilder::Build(const Engine& engine, int width, int height, float dt, 
     // Sort the see-through instances far to near within each primitive.
     const Vec3 eye = out.camera.position;
     for (auto& batch : out.batches) {
-        std::sort(batch.transparent.begin(), batch.transparent.end(), [&](const InstanceData& a, const InstanceData& b) {
-            Vec3 pa{a.position[0], a.position[1], a.position[2]}, pb{b.position[0], b.position[1], b.position[2]};
-            return Distance(pa, eye) > Distance(pb, eye);
-        });
+        std::sort(batch.transparent.begin(), batch.transparent.end(),
+                  [&](const InstanceData& a, const InstanceData& b) {
+                      Vec3 pa{a.position[0], a.position[1], a.position[2]},
+                          pb{b.position[0], b.position[1], b.position[2]};
+                      return Distance(pa, eye) > Distance(pb, eye);
+                  });
     }
 
     out.debugLines = engine.debug.enabled ? &engine.debug.Lines() : nullptr;
@@ -123,22 +133,26 @@ void FrameBuilder::Build(const Engine& engine, int width, int height, float dt, 
     // Forget figures whose objects are gone (or have not been drawn for a while).
     if (_frame % 120 == 0) {
         for (auto it = _figures.begin(); it != _figures.end();) {
-            if (it->second.alive.expired() || _frame - it->second.seen > 600) it = _figures.erase(it);
-            else ++it;
+            if (it->second.alive.expired() || _frame - it->second.seen > 600)
+                it = _figures.erase(it);
+            else
+                ++it;
         }
     }
 }
 
-void FrameBuilder::Visit(const SceneObject& o, const Pose& parentPose, const Canvas* canvas, float groupDistance,
-                         FrameData& out) {
+void FrameBuilder::Visit(const SceneObject& o, const Pose& parentPose, const Canvas* canvas,
+                         float groupDistance, FrameData& out) {
     if (!o.ActiveSelf() || o.IsDestroyed() || o.IsTemplate()) return;
     const Pose pose = Compose(parentPose, o);
     if (!Finite(pose)) return;  // a broken placement is not drawn rather than smeared across the screen
     if (const Canvas* c = o.Get<Canvas>(); c && c->Enabled()) canvas = c;
 
     const Animator* animator = o.Get<Animator>();
-    if (animator && animator->Enabled()) AddFigure(o, pose, out);
-    else AddMesh(o, pose, out);
+    if (animator && animator->Enabled())
+        AddFigure(o, pose, out);
+    else
+        AddMesh(o, pose, out);
 
     if (!canvas && groupDistance < 0 && HasUi(o)) groupDistance = Distance(pose.position, _cameraPosition);
     CollectUi(o, pose, canvas, groupDistance);
@@ -155,13 +169,17 @@ void FrameBuilder::AddMesh(const SceneObject& o, const Pose& pose, FrameData& ou
     if (c.a <= 0.004f) return;
     // Bevelled edges suit props (crates, walls, bars); long slabs laid end to end
     // (roads, grass) would show a dark seam at every join.
-    const float largest = std::max(std::fabs(pose.scale.x), std::max(std::fabs(pose.scale.y), std::fabs(pose.scale.z)));
+    const float largest =
+        std::max(std::fabs(pose.scale.x), std::max(std::fabs(pose.scale.y), std::fabs(pose.scale.z)));
     const float edge = r->mesh == MeshPrimitive::Box && largest <= 6.0f ? 1.0f : 0.0f;
     InstanceData d = MakeInstance(pose.position, pose.rotation, pose.scale, c, edge);
     PrimitiveBatch& b = out.batches[static_cast<size_t>(r->mesh)];
-    if (c.a < 0.999f) b.transparent.push_back(d);
-    else if (r->castShadow) b.casters.push_back(d);
-    else b.others.push_back(d);
+    if (c.a < 0.999f)
+        b.transparent.push_back(d);
+    else if (r->castShadow)
+        b.casters.push_back(d);
+    else
+        b.others.push_back(d);
 }
 
 void FrameBuilder::AddFigure(const SceneObject& o, const Pose& pose, FrameData& out) {
@@ -190,14 +208,16 @@ void FrameBuilder::AddFigure(const SceneObject& o, const Pose& pose, FrameData& 
     ++out.figures;
 }
 
-void FrameBuilder::CollectUi(const SceneObject& o, const Pose& pose, const Canvas* canvas, float groupDistance) {
+void FrameBuilder::CollectUi(const SceneObject& o, const Pose& pose, const Canvas* canvas,
+                             float groupDistance) {
     for (const auto& c : o.Components()) {
         const Component* k = c.get();
         if (!k->Enabled()) continue;
-        if (!dynamic_cast<const TextLabel*>(k) && !dynamic_cast<const Image*>(k) && !dynamic_cast<const Sprite*>(k) &&
-            !dynamic_cast<const Slider*>(k))
+        if (!dynamic_cast<const TextLabel*>(k) && !dynamic_cast<const Image*>(k) &&
+            !dynamic_cast<const Sprite*>(k) && !dynamic_cast<const Slider*>(k))
             continue;
-        UiItem item{k, UiPlacement{pose, canvas != nullptr}, canvas ? canvas->sortOrder : 0, 0, groupDistance};
+        UiItem item{k, UiPlacement{pose, canvas != nullptr}, canvas ? canvas->sortOrder : 0, 0,
+                    groupDistance};
         auto& list = canvas ? _screenItems : _worldItems;
         item.sequence = static_cast<int>(list.size());
         list.push_back(item);
@@ -222,7 +242,8 @@ void FrameBuilder::EmitUi(const UiItem& item, UiList& list, bool screen) const {
 void FrameBuilder::SetupCamera(const Engine& engine, FrameData& out) const {
     FrameCamera& cam = out.camera;
     const Camera* c = engine.MainCamera();
-    const float aspect = out.height > 0 ? static_cast<float>(out.width) / static_cast<float>(out.height) : 1.0f;
+    const float aspect =
+        out.height > 0 ? static_cast<float>(out.width) / static_cast<float>(out.height) : 1.0f;
     if (c) {
         Pose p = c->Object().WorldPose();
         cam.valid = Finite(p);
@@ -266,7 +287,7 @@ void FrameBuilder::SetupLight(FrameData& out) const {
     const float texel = 2.0f * kShadowRadius / static_cast<float>(kShadowMapSize);
     float cx = std::floor(centre[0] / texel) * texel, cy = std::floor(centre[1] / texel) * texel;
     float cz = centre[2];
-    Mat4 proj = Ortho(cx - kShadowRadius, cx + kShadowRadius, cy - kShadowRadius, cy + kShadowRadius, -cz - 250.0f,
-                      -cz + 250.0f);
+    Mat4 proj = Ortho(cx - kShadowRadius, cx + kShadowRadius, cy - kShadowRadius, cy + kShadowRadius,
+                      -cz - 250.0f, -cz + 250.0f);
     out.light.viewProj = proj * view;
 }

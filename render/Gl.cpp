@@ -26,7 +26,8 @@ GLuint Compile(GLenum stage, const char* name, const char* source, std::string& 
 
 }  // namespace
 
-GLuint BuildProgram(const char* name, const char* vertexSource, const char* fragmentSource, std::string& error) {
+GLuint BuildProgram(const char* name, const char* vertexSource, const char* fragmentSource,
+                    std::string& error) {
     GLuint vs = Compile(GL_VERTEX_SHADER, name, vertexSource, error);
     if (!vs) return 0;
     GLuint fs = Compile(GL_FRAGMENT_SHADER, name, fragmentSource, error);

@@ -10,7 +10,8 @@ namespace gl {
 
 // Compiles and links a program from GLSL ES 3.00 sources. On failure returns 0
 // and puts the compiler's message, with the stage and name, in error.
-GLuint BuildProgram(const char* name, const char* vertexSource, const char* fragmentSource, std::string& error);
+GLuint BuildProgram(const char* name, const char* vertexSource, const char* fragmentSource,
+                    std::string& error);
 
 // Counts draw calls issued through the helpers below since the last Reset.
 struct Counter {

@@ -17,8 +17,12 @@ struct SkyColors {
     Vec3 zenith, horizon, ground;
 };
 
-Vec3 Rgb(Color c) { return {c.r, c.g, c.b}; }
-Vec3 Mix(Vec3 a, Vec3 b, float s) { return a + (b - a) * s; }
+Vec3 Rgb(Color c) {
+    return {c.r, c.g, c.b};
+}
+Vec3 Mix(Vec3 a, Vec3 b, float s) {
+    return a + (b - a) * s;
+}
 
 // The sky follows the camera's background colour: deeper overhead, hazy and
 // light at the horizon, where the fog takes the same colour.
@@ -31,11 +35,17 @@ SkyColors SkyFor(Color background) {
     return s;
 }
 
-GLint Loc(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
+GLint Loc(GLuint program, const char* name) {
+    return glGetUniformLocation(program, name);
+}
 
-void SetVec3(GLuint program, const char* name, Vec3 v) { glUniform3f(Loc(program, name), v.x, v.y, v.z); }
+void SetVec3(GLuint program, const char* name, Vec3 v) {
+    glUniform3f(Loc(program, name), v.x, v.y, v.z);
+}
 
-std::string Join(const char* a, const char* b) { return std::string(a) + b; }
+std::string Join(const char* a, const char* b) {
+    return std::string(a) + b;
+}
 
 void SetSky(GLuint program, const SkyColors& sky) {
     SetVec3(program, "uZenith", sky.zenith);
@@ -45,7 +55,9 @@ void SetSky(GLuint program, const SkyColors& sky) {
 
 }  // namespace
 
-GlRenderer::~GlRenderer() { Release(); }
+GlRenderer::~GlRenderer() {
+    Release();
+}
 
 void GlRenderer::Release() {
     if (!_created) return;  // never touched GL: there may be no context to talk to
@@ -97,8 +109,8 @@ bool GlRenderer::Init(const Font& font, std::string& error) {
     // Shadow map: a depth texture compared in the shader (hardware 2x2 filtering per tap).
     glGenTextures(1, &_shadowTexture);
     glBindTexture(GL_TEXTURE_2D, _shadowTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -140,12 +152,14 @@ bool GlRenderer::Init(const Font& font, std::string& error) {
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, u)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(UiVertex, color)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(UiVertex, color)));
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           reinterpret_cast<void*>(offsetof(UiVertex, outline)));
     glEnableVertexAttribArray(4);
-    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, mode)));
+    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(UiVertex, mode)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _uiIndices);
     _uiIndexQuads = 0;  // filled by the first DrawUi
     glBindVertexArray(0);
@@ -157,7 +171,8 @@ bool GlRenderer::Init(const Font& font, std::string& error) {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 7 * sizeof(float), nullptr);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float),
+                          reinterpret_cast<void*>(3 * sizeof(float)));
     glBindVertexArray(0);
     glGenVertexArrays(1, &_emptyVao);
 
@@ -352,7 +367,8 @@ void GlRenderer::SetLitUniforms(const FrameData& frame) {
 void GlRenderer::DrawLit(const FrameData& frame, bool transparent) {
     size_t total = 0;
     for (int i = 0; i < kMeshPrimitiveCount; ++i)
-        total += transparent ? _transparentCount[static_cast<size_t>(i)] : _opaqueCount[static_cast<size_t>(i)];
+        total +=
+            transparent ? _transparentCount[static_cast<size_t>(i)] : _opaqueCount[static_cast<size_t>(i)];
     if (total == 0) return;
     SetLitUniforms(frame);
     glEnable(GL_DEPTH_TEST);
@@ -370,8 +386,10 @@ void GlRenderer::DrawLit(const FrameData& frame, bool transparent) {
         const size_t count =
             transparent ? _transparentCount[static_cast<size_t>(i)] : _opaqueCount[static_cast<size_t>(i)];
         if (count == 0) continue;
-        if (m.closed) glEnable(GL_CULL_FACE);
-        else glDisable(GL_CULL_FACE);
+        if (m.closed)
+            glEnable(GL_CULL_FACE);
+        else
+            glDisable(GL_CULL_FACE);
         if (transparent) PointInstances(m, _opaqueCount[static_cast<size_t>(i)]);
         glBindVertexArray(m.vao);
         gl::DrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, static_cast<GLsizei>(count));
@@ -397,8 +415,8 @@ void GlRenderer::DrawUi(const UiList& list, const Mat4& viewProj, const FrameDat
             const uint32_t pattern[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
             std::copy(pattern, pattern + 6, idx.begin() + static_cast<std::ptrdiff_t>(q * 6));
         }
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
-                     GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)),
+                     idx.data(), GL_STATIC_DRAW);
     }
     glUseProgram(_ui);
     glUniformMatrix4fv(Loc(_ui, "uViewProj"), 1, GL_FALSE, viewProj.m);

@@ -1,8 +1,7 @@
-#include <epoxy/gl.h>
-
 #include "render/GlWindow.h"
 
 #include <SDL2/SDL.h>
+#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -94,4 +93,6 @@ GlWindow::Status GlWindow::Open(const char* title, int width, int height, bool f
     return Status::Ok;
 }
 
-void GlWindow::Swap() { SDL_GL_SwapWindow(_window); }
+void GlWindow::Swap() {
+    SDL_GL_SwapWindow(_window);
+}

@@ -33,7 +33,8 @@ void Revolve(MeshData& m, const std::vector<Ring>& rings, int segments) {
         for (int s = 0; s <= segments; ++s) {
             float a = 2.0f * kPi * static_cast<float>(s) / static_cast<float>(segments);
             float cx = std::cos(a), sz = std::sin(a);
-            m.vertices.push_back({{r.radius * cx, r.y, r.radius * sz}, Normalize(Vec3{r.nr * cx, r.ny, r.nr * sz})});
+            m.vertices.push_back(
+                {{r.radius * cx, r.y, r.radius * sz}, Normalize(Vec3{r.nr * cx, r.ny, r.nr * sz})});
         }
     const int stride = segments + 1;
     for (size_t i = 0; i + 1 < rings.size(); ++i)
@@ -65,7 +66,8 @@ void Cap(MeshData& m, float y, float radius, int segments, bool up) {
 }
 
 // Hemisphere rings from the equator toward a pole, offset along y.
-void AddHemisphere(std::vector<Ring>& rings, float radius, float yOffset, bool top, int steps, bool skipEquator) {
+void AddHemisphere(std::vector<Ring>& rings, float radius, float yOffset, bool top, int steps,
+                   bool skipEquator) {
     for (int i = skipEquator ? 1 : 0; i <= steps; ++i) {
         int k = top ? i : steps - i;
         float phi = 0.5f * kPi * static_cast<float>(k) / static_cast<float>(steps);
@@ -120,12 +122,18 @@ MeshData Quad() {
 
 MeshData BuildPrimitiveMesh(MeshPrimitive primitive) {
     switch (primitive) {
-        case MeshPrimitive::Box: return Box();
-        case MeshPrimitive::Cylinder: return Cylinder();
-        case MeshPrimitive::Capsule: return Capsule();
-        case MeshPrimitive::Sphere: return Sphere();
-        case MeshPrimitive::Plane: return Plane();
-        case MeshPrimitive::Quad: return Quad();
+        case MeshPrimitive::Box:
+            return Box();
+        case MeshPrimitive::Cylinder:
+            return Cylinder();
+        case MeshPrimitive::Capsule:
+            return Capsule();
+        case MeshPrimitive::Sphere:
+            return Sphere();
+        case MeshPrimitive::Plane:
+            return Plane();
+        case MeshPrimitive::Quad:
+            return Quad();
     }
     return Box();
 }

@@ -8,7 +8,9 @@
 namespace overlays {
 namespace {
 
-float UiScale(Vec2 screen) { return std::min(screen.x / 720.0f, screen.y / 1280.0f); }
+float UiScale(Vec2 screen) {
+    return std::min(screen.x / 720.0f, screen.y / 1280.0f);
+}
 
 const Color kInk{0.1f, 0.12f, 0.2f, 1};
 const Color kAdBadge{1.0f, 0.8f, 0.18f, 1};
@@ -18,7 +20,8 @@ void Badge(UiList& out, const Font& font, Vec2 at, float s) {
     AddScreenText(out, font, {at.x + 25 * s, at.y}, "Ad", 22 * s, TextAlign::Center, kInk);
 }
 
-void FullScreenAd(UiList& out, const Font& font, Vec2 screen, const char* kind, const char* line, bool closable) {
+void FullScreenAd(UiList& out, const Font& font, Vec2 screen, const char* kind, const char* line,
+                  bool closable) {
     const float s = UiScale(screen);
     const Vec2 c = screen * 0.5f;
     AddScreenRect(out, 0, 0, screen.x, screen.y, 0, Color(0.03f, 0.04f, 0.09f, 0.94f));
@@ -26,13 +29,14 @@ void FullScreenAd(UiList& out, const Font& font, Vec2 screen, const char* kind, 
     AddScreenRect(out, c.x - w, c.y - h, c.x + w, c.y + h, 36 * s, Color(0.98f, 0.98f, 1.0f, 1));
     AddScreenRect(out, c.x - w, c.y + h * 0.15f, c.x + w, c.y + h, 36 * s, Color(0.23f, 0.55f, 1.0f, 1));
     AddScreenRect(out, c.x - w, c.y + h * 0.15f, c.x + w, c.y + h * 0.3f, 0, Color(0.23f, 0.55f, 1.0f, 1));
-    AddScreenSprite(out, {c.x, c.y + h * 0.6f}, {230 * s, 230 * s}, UiMode::Star, Color(1.0f, 0.84f, 0.25f, 1));
+    AddScreenSprite(out, {c.x, c.y + h * 0.6f}, {230 * s, 230 * s}, UiMode::Star,
+                    Color(1.0f, 0.84f, 0.25f, 1));
     Badge(out, font, {c.x - w + 28 * s, c.y + h - 40 * s}, s);
     AddScreenText(out, font, {c.x, c.y - h * 0.05f}, kind, 54 * s, TextAlign::Center, kInk);
     AddScreenText(out, font, {c.x, c.y - h * 0.28f}, line, 28 * s, TextAlign::Center,
                   Color(0.35f, 0.38f, 0.48f, 1));
-    AddScreenText(out, font, {c.x, c.y - h * 0.78f}, "Swaystack \xC2\xB7 local test ads", 24 * s, TextAlign::Center,
-                  Color(0.55f, 0.58f, 0.66f, 1));
+    AddScreenText(out, font, {c.x, c.y - h * 0.78f}, "Swaystack \xC2\xB7 local test ads", 24 * s,
+                  TextAlign::Center, Color(0.55f, 0.58f, 0.66f, 1));
     if (closable) {
         ScreenRect r = CloseButtonRect(screen);
         Vec2 centre{(r.x0 + r.x1) * 0.5f, (r.y0 + r.y1) * 0.5f};
@@ -70,10 +74,11 @@ void BuildAds(const LocalAdsSdk* sdk, const Font& font, Vec2 screen, UiList& out
                       TextAlign::Left, Color(0.92f, 0.94f, 1.0f, 1));
     }
     if (sdk->InterstitialShowing())
-        FullScreenAd(out, font, screen, "Interstitial ad", "A full-screen test ad.\nTap \xC3\x97 to close it.", true);
+        FullScreenAd(out, font, screen, "Interstitial ad",
+                     "A full-screen test ad.\nTap \xC3\x97 to close it.", true);
     else if (sdk->RewardedShowing())
-        FullScreenAd(out, font, screen, "Rewarded video", "Watching a test video\nfor your reward\xE2\x80\xA6",
-                     false);
+        FullScreenAd(out, font, screen, "Rewarded video",
+                     "Watching a test video\nfor your reward\xE2\x80\xA6", false);
 }
 
 void BuildPause(const Font& font, Vec2 screen, UiList& out) {
@@ -81,8 +86,8 @@ void BuildPause(const Font& font, Vec2 screen, UiList& out) {
     AddScreenRect(out, 0, 0, screen.x, screen.y, 0, Color(0.02f, 0.04f, 0.12f, 0.55f));
     AddScreenText(out, font, {screen.x * 0.5f, screen.y * 0.55f}, "PAUSED", 96 * s, TextAlign::Center,
                   Color::White(), Color(0.1f, 0.16f, 0.4f, 1));
-    AddScreenText(out, font, {screen.x * 0.5f, screen.y * 0.46f}, "Press Esc to resume", 34 * s, TextAlign::Center,
-                  Color(1, 1, 1, 0.9f));
+    AddScreenText(out, font, {screen.x * 0.5f, screen.y * 0.46f}, "Press Esc to resume", 34 * s,
+                  TextAlign::Center, Color(1, 1, 1, 0.9f));
 }
 
 bool HandlePress(LocalAdsSdk* sdk, Vec2 p, Vec2 screen) {

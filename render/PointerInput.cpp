@@ -8,7 +8,9 @@ Vec2 FromMouse(int x, int y, Vec2 window, Vec2 drawable) {
     return {(static_cast<float>(x) + 0.5f) * sx, drawable.y - (static_cast<float>(y) + 0.5f) * sy};
 }
 
-Vec2 FromTouch(float x, float y, Vec2 drawable) { return {x * drawable.x, (1.0f - y) * drawable.y}; }
+Vec2 FromTouch(float x, float y, Vec2 drawable) {
+    return {x * drawable.x, (1.0f - y) * drawable.y};
+}
 
 }  // namespace
 
@@ -26,7 +28,8 @@ PointerEvent PointerInput::Translate(const SDL_Event& e, Vec2 window, Vec2 drawa
             out = {PointerEvent::Kind::Move, FromMouse(e.motion.x, e.motion.y, window, drawable)};
             break;
         case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !_mouseDown) break;
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !_mouseDown)
+                break;
             _mouseDown = false;
             out = {PointerEvent::Kind::Up, FromMouse(e.button.x, e.button.y, window, drawable)};
             break;
@@ -46,7 +49,8 @@ PointerEvent PointerInput::Translate(const SDL_Event& e, Vec2 window, Vec2 drawa
             _fingerDown = false;
             out = {PointerEvent::Kind::Up, FromTouch(e.tfinger.x, e.tfinger.y, drawable)};
             break;
-        default: break;
+        default:
+            break;
     }
     return out;
 }

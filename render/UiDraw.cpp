@@ -6,7 +6,9 @@
 
 namespace {
 
-uint8_t ToByte(float v) { return static_cast<uint8_t>(Clamp01(v) * 255.0f + 0.5f); }
+uint8_t ToByte(float v) {
+    return static_cast<uint8_t>(Clamp01(v) * 255.0f + 0.5f);
+}
 
 void SetColor(uint8_t out[4], Color c) {
     out[0] = ToByte(c.r);
@@ -17,8 +19,8 @@ void SetColor(uint8_t out[4], Color c) {
 
 // Pushes one quad whose corners are local points (a = bottom left, then
 // counter-clockwise) mapped through the placement, with per-corner uv.
-void PushQuad(UiList& list, const UiPlacement& at, const Vec2 local[4], const Vec2 uv[4], Color color, Color outline,
-              UiMode mode, float p1, float p2, float p3) {
+void PushQuad(UiList& list, const UiPlacement& at, const Vec2 local[4], const Vec2 uv[4], Color color,
+              Color outline, UiMode mode, float p1, float p2, float p3) {
     UiVertex v{};
     SetColor(v.color, color);
     SetColor(v.outline, outline);
@@ -37,7 +39,8 @@ void PushQuad(UiList& list, const UiPlacement& at, const Vec2 local[4], const Ve
     }
 }
 
-void PushBox(UiList& list, const UiPlacement& at, Vec2 centre, Vec2 half, Color color, UiMode mode, float p3) {
+void PushBox(UiList& list, const UiPlacement& at, Vec2 centre, Vec2 half, Color color, UiMode mode,
+             float p3) {
     const Vec2 local[4] = {{centre.x - half.x, centre.y - half.y},
                            {centre.x + half.x, centre.y - half.y},
                            {centre.x + half.x, centre.y + half.y},
@@ -69,7 +72,8 @@ UiMode SpriteShapeMode(std::string_view s) {
 void AddRect(UiList& list, const UiPlacement& at, Vec2 size, float cornerRadius, Color color, Vec2 offset) {
     if (color.a <= 0.0f || size.x <= 0 || size.y <= 0) return;
     Vec2 half = size * 0.5f;
-    PushBox(list, at, offset, half, color, UiMode::RoundedRect, std::min(cornerRadius, std::min(half.x, half.y)));
+    PushBox(list, at, offset, half, color, UiMode::RoundedRect,
+            std::min(cornerRadius, std::min(half.x, half.y)));
 }
 
 void AddSprite(UiList& list, const UiPlacement& at, Vec2 size, UiMode shape, Color color) {

@@ -19,7 +19,7 @@ struct UiVertex {
     float u, v;
     uint8_t color[4];
     uint8_t outline[4];
-    float mode;     // UiMode
+    float mode;  // UiMode
     float p1, p2, p3;
 };
 
@@ -27,7 +27,14 @@ enum class UiMode : int {
     RoundedRect = 0,  // uv: local units from the centre; p1, p2 half size; p3 corner radius
     Text = 1,         // uv: atlas; p1 distance steps per texel; p2 outline width in texels
     // Sprite shapes; uv from -1 to 1 across the sprite.
-    Circle = 2, Ring, Coin, Hand, Arrow, Star, Triangle, Crate,
+    Circle = 2,
+    Ring,
+    Coin,
+    Hand,
+    Arrow,
+    Star,
+    Triangle,
+    Crate,
 };
 
 // The shape a Sprite names; unknown names draw as a circle.

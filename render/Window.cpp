@@ -1,8 +1,7 @@
-#include <epoxy/gl.h>
-
 #include "render/Window.h"
 
 #include <SDL2/SDL.h>
+#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -83,13 +82,14 @@ public:
                 _screenshotRequested = false;
                 SaveScreenshot(NewScreenshotPath(_engine.dataDirectory), false);
             }
-            if (shot && std::find(_opt.alsoAtFrames.begin(), _opt.alsoAtFrames.end(), frame) != _opt.alsoAtFrames.end())
+            if (shot && std::find(_opt.alsoAtFrames.begin(), _opt.alsoAtFrames.end(), frame) !=
+                            _opt.alsoAtFrames.end())
                 SaveScreenshot(NumberedPath(_opt.screenshotPath, frame), true);
             if (shot && frame >= frames) {
-                const double seconds =
-                    static_cast<double>(SDL_GetPerformanceCounter() - started) / static_cast<double>(frequency);
-                std::fprintf(stderr, "swaystack: %d frames in %.2f s (%.1f fps), %.1f draw calls per frame\n", frame,
-                             seconds, seconds > 0 ? frame / seconds : 0.0, drawCalls / frame);
+                const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - started) /
+                                       static_cast<double>(frequency);
+                std::fprintf(stderr, "swaystack: %d frames in %.2f s (%.1f fps), %.1f draw calls per frame\n",
+                             frame, seconds, seconds > 0 ? frame / seconds : 0.0, drawCalls / frame);
                 return SaveScreenshot(_opt.screenshotPath, true) ? 0 : 5;
             }
             _window.Swap();
@@ -119,19 +119,29 @@ private:
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
-                case SDL_QUIT: return false;
+                case SDL_QUIT:
+                    return false;
                 case SDL_WINDOWEVENT:
                     if (shot) break;  // a screenshot run does not depend on what the desktop does
-                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                        e.window.event == SDL_WINDOWEVENT_MINIMIZED)
                         SetFocus(false);
                     else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
                         SetFocus(true);
                     break;
-                case SDL_APP_WILLENTERBACKGROUND: SetFocus(false); break;
-                case SDL_APP_DIDENTERFOREGROUND: SetFocus(true); break;
+                case SDL_APP_WILLENTERBACKGROUND:
+                    SetFocus(false);
+                    break;
+                case SDL_APP_DIDENTERFOREGROUND:
+                    SetFocus(true);
+                    break;
                 case SDL_KEYDOWN:
-                case SDL_KEYUP: Key(e.key, e.type == SDL_KEYDOWN); break;
-                default: Pointer(e); break;
+                case SDL_KEYUP:
+                    Key(e.key, e.type == SDL_KEYDOWN);
+                    break;
+                default:
+                    Pointer(e);
+                    break;
             }
         }
         return true;
@@ -144,10 +154,17 @@ private:
         }
         if (!down || k.repeat) return;
         switch (k.keysym.sym) {
-            case SDLK_ESCAPE: _userPaused = !_userPaused; break;
-            case SDLK_F3: _engine.debug.enabled = !_engine.debug.enabled; break;
-            case SDLK_F12: _screenshotRequested = true; break;
-            default: break;
+            case SDLK_ESCAPE:
+                _userPaused = !_userPaused;
+                break;
+            case SDLK_F3:
+                _engine.debug.enabled = !_engine.debug.enabled;
+                break;
+            case SDLK_F12:
+                _screenshotRequested = true;
+                break;
+            default:
+                break;
         }
     }
 
@@ -163,13 +180,15 @@ private:
                 if (!_capturedByOverlay) _engine.feed.MoveTo(p.position);
                 break;
             case PointerEvent::Kind::Up:
-                if (_capturedByOverlay) _capturedByOverlay = false;
+                if (_capturedByOverlay)
+                    _capturedByOverlay = false;
                 else if (_engine.feed.down) {
                     _engine.feed.MoveTo(p.position);
                     _engine.feed.Release();
                 }
                 break;
-            case PointerEvent::Kind::None: break;
+            case PointerEvent::Kind::None:
+                break;
         }
     }
 
@@ -198,8 +217,8 @@ private:
         if (target <= 0) return;
         const double budget = 1.0 / target;
         for (;;) {
-            const double spent =
-                static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / static_cast<double>(frequency);
+            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) /
+                                 static_cast<double>(frequency);
             if (spent >= budget) break;
             const double left = budget - spent;
             if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000.0));
@@ -228,11 +247,16 @@ int RunWindowed(Engine& engine, const WindowOptions& opt, std::function<void(Eng
     GlWindow window;
     std::string error;
     // A screenshot run goes as fast as it can at exactly the asked size; play follows the display.
-    switch (window.Open(opt.autopilot ? "Swaystack (autopilot)" : "Swaystack", opt.width, opt.height, !shot, !shot,
-                        error)) {
-        case GlWindow::Status::NoDisplay: SayNoDisplay(error.c_str()); return 3;
-        case GlWindow::Status::Failed: std::fprintf(stderr, "swaystack: %s\n", error.c_str()); return 4;
-        case GlWindow::Status::Ok: break;
+    switch (window.Open(opt.autopilot ? "Swaystack (autopilot)" : "Swaystack", opt.width, opt.height, !shot,
+                        !shot, error)) {
+        case GlWindow::Status::NoDisplay:
+            SayNoDisplay(error.c_str());
+            return 3;
+        case GlWindow::Status::Failed:
+            std::fprintf(stderr, "swaystack: %s\n", error.c_str());
+            return 4;
+        case GlWindow::Status::Ok:
+            break;
     }
     FrontEnd front(engine, opt, window);
     int result = front.Setup();

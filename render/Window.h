@@ -16,8 +16,8 @@ class Engine;
 struct WindowOptions {
     std::string screenshotPath;  // non-empty: run `frames` frames at 1/60 s each, save a PNG there, return
     int frames = 0;
-    bool autopilot = false;      // shown in the title; the caller's beforeFrame does the driving
-    int width = 720;             // the window's size in screen units (portrait by default)
+    bool autopilot = false;  // shown in the title; the caller's beforeFrame does the driving
+    int width = 720;         // the window's size in screen units (portrait by default)
     int height = 1280;
     // Screenshot runs: frames at which a numbered copy (FILE-<frame>.png) is
     // saved on the way, for looking at a whole level in one run.

@@ -28,7 +28,9 @@ FigureParts Posed(int state, float phase = 0.1f, float time = 0.3f) {
 }
 
 // Hands are parts 8 and 11 (left and right): after torso, head, hair, two eyes, and each arm's two segments.
-Vec3 Hand(const FigureParts& p, int side) { return p[side == 0 ? 8 : 11].position; }
+Vec3 Hand(const FigureParts& p, int side) {
+    return p[side == 0 ? 8 : 11].position;
+}
 
 TEST(CharacterFigureTest, StandingStatesKeepTheFeetOnTheGroundAndTheHeadUp) {
     for (int state : {0, 1, 2, 3, 4}) {
@@ -94,10 +96,11 @@ TEST(CharacterFigureTest, AStateChangeBlendsInsteadOfSnapping) {
     FigureAnimation a;
     a.Update(0, 0, 0.1f);
     const float standingTop = Measure([&] {
-        FigureParts p;
-        BuildFigure(a.CurrentPose(), p);
-        return p;
-    }()).maxY;
+                                  FigureParts p;
+                                  BuildFigure(a.CurrentPose(), p);
+                                  return p;
+                              }())
+                                  .maxY;
     a.Update(6, 0, 0.02f);  // start lying down
     FigureParts p;
     BuildFigure(a.CurrentPose(), p);

@@ -7,8 +7,8 @@
 
 namespace {
 
-const HapticKind kKinds[] = {HapticKind::Success, HapticKind::Warning, HapticKind::Failure, HapticKind::LightImpact,
-                             HapticKind::HeavyImpact};
+const HapticKind kKinds[] = {HapticKind::Success, HapticKind::Warning, HapticKind::Failure,
+                             HapticKind::LightImpact, HapticKind::HeavyImpact};
 
 TEST(ControllerHapticsTest, EveryKindHasItsOwnStrengthAndLength) {
     std::set<uint32_t> lengths;

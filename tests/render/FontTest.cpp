@@ -58,7 +58,7 @@ TEST_F(FontTest, AlignmentPlacesTheLineAroundTheAnchor) {
     const auto centre = Lay("LEVEL : 12", TextAlign::Center);
     const float width = font->MeasureWidth("LEVEL : 12", 40);
     EXPECT_GT(width, 150);
-    EXPECT_NEAR(MinX(left), 0, 6);        // glyph boxes carry a few texels of padding
+    EXPECT_NEAR(MinX(left), 0, 6);  // glyph boxes carry a few texels of padding
     EXPECT_NEAR(MaxX(right), 0, 6);
     EXPECT_NEAR(MinX(centre) + MaxX(centre), 0, 6);
     // Spaces take room but draw nothing.
@@ -83,7 +83,7 @@ TEST_F(FontTest, LinesStackDownwardAndTheBlockIsCentred) {
 
 TEST_F(FontTest, Utf8SignsAreDrawnAndBrokenBytesShowAsQuestionMarks) {
     EXPECT_EQ(Lay("\xC3\x97", TextAlign::Left).size(), 1u);  // the multiplication sign
-    const auto broken = Lay("A\xC3", TextAlign::Left);        // a truncated sequence
+    const auto broken = Lay("A\xC3", TextAlign::Left);       // a truncated sequence
     ASSERT_EQ(broken.size(), 2u);
     EXPECT_NEAR(font->MeasureWidth("A\xC3", 40), font->MeasureWidth("A?", 40), 0.01f);
 }

@@ -58,8 +58,8 @@ TEST_F(FrameBuilderTest, InstancesSitAtTheObjectsWorldPlacement) {
     const Pose p = child->WorldPose();
     EXPECT_TRUE(Near(d.position, p.position));
     EXPECT_TRUE(Near(d.scale, p.scale));
-    EXPECT_NEAR(std::fabs(d.rotation[0] * p.rotation.x + d.rotation[1] * p.rotation.y + d.rotation[2] * p.rotation.z +
-                          d.rotation[3] * p.rotation.w),
+    EXPECT_NEAR(std::fabs(d.rotation[0] * p.rotation.x + d.rotation[1] * p.rotation.y +
+                          d.rotation[2] * p.rotation.z + d.rotation[3] * p.rotation.w),
                 1.0f, 1e-4f);
 }
 
@@ -139,7 +139,8 @@ TEST_F(FrameBuilderTest, CanvasElementsAreInScreenPixelsAndWorldLabelsInTheWorld
     // The score label sits 420 reference pixels above the screen centre.
     float minY = 1e9f, maxY = -1e9f;
     for (const UiVertex& v : frame.screenUi.vertices)
-        if (static_cast<int>(v.mode) == static_cast<int>(UiMode::Text) && v.color[2] == 255 && v.outline[3] > 0) {
+        if (static_cast<int>(v.mode) == static_cast<int>(UiMode::Text) && v.color[2] == 255 &&
+            v.outline[3] > 0) {
             minY = std::min(minY, v.y);
             maxY = std::max(maxY, v.y);
         }

@@ -53,7 +53,8 @@ TEST_F(OverlaysTest, TheCloseControlScalesWithTheWindow) {
     const ScreenRect r = overlays::CloseButtonRect(big);
     EXPECT_GT(r.x0, 1100);
     EXPECT_GT(r.y0, 2200);
-    EXPECT_NEAR(r.x1 - r.x0, 2 * (overlays::CloseButtonRect(kScreen).x1 - overlays::CloseButtonRect(kScreen).x0), 1e-3f);
+    EXPECT_NEAR(r.x1 - r.x0,
+                2 * (overlays::CloseButtonRect(kScreen).x1 - overlays::CloseButtonRect(kScreen).x0), 1e-3f);
     EXPECT_TRUE(overlays::HandlePress(ads.get(), Centre(r), big));
     EXPECT_FALSE(ads->InterstitialShowing());
 }

@@ -43,7 +43,8 @@ TEST(PointerInputTest, MouseDragBecomesPixelsFromTheBottomLeft) {
     EXPECT_EQ(move.kind, PointerEvent::Kind::Move);
     EXPECT_NEAR(move.position.x, 361, 1e-3f);
     EXPECT_NEAR(move.position.y, 639, 1e-3f);
-    EXPECT_EQ(in.Translate(Mouse(SDL_MOUSEBUTTONUP, 180, 320), kWindow, kDrawable).kind, PointerEvent::Kind::Up);
+    EXPECT_EQ(in.Translate(Mouse(SDL_MOUSEBUTTONUP, 180, 320), kWindow, kDrawable).kind,
+              PointerEvent::Kind::Up);
     EXPECT_FALSE(in.Held());
 }
 
@@ -51,9 +52,10 @@ TEST(PointerInputTest, OnlyTheLeftButtonAndRealMousePress) {
     PointerInput in;
     EXPECT_EQ(in.Translate(Mouse(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_BUTTON_RIGHT), kWindow, kDrawable).kind,
               PointerEvent::Kind::None);
-    EXPECT_EQ(in.Translate(Mouse(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID), kWindow, kDrawable)
-                  .kind,
-              PointerEvent::Kind::None);
+    EXPECT_EQ(
+        in.Translate(Mouse(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID), kWindow, kDrawable)
+            .kind,
+        PointerEvent::Kind::None);
     EXPECT_EQ(in.Translate(Mouse(SDL_MOUSEBUTTONUP, 5, 5), kWindow, kDrawable).kind, PointerEvent::Kind::None)
         << "a release without a press is not a release";
 }
@@ -64,14 +66,18 @@ TEST(PointerInputTest, TheFirstFingerIsThePointerUntilItLifts) {
     EXPECT_EQ(down.kind, PointerEvent::Kind::Down);
     EXPECT_NEAR(down.position.x, 180, 1e-3f);
     EXPECT_NEAR(down.position.y, 320, 1e-3f);
-    EXPECT_EQ(in.Translate(Finger(SDL_FINGERDOWN, 8, 0.9f, 0.1f), kWindow, kDrawable).kind, PointerEvent::Kind::None);
+    EXPECT_EQ(in.Translate(Finger(SDL_FINGERDOWN, 8, 0.9f, 0.1f), kWindow, kDrawable).kind,
+              PointerEvent::Kind::None);
     EXPECT_EQ(in.Translate(Finger(SDL_FINGERMOTION, 8, 0.9f, 0.1f), kWindow, kDrawable).kind,
               PointerEvent::Kind::None);
-    EXPECT_EQ(in.Translate(Mouse(SDL_MOUSEBUTTONDOWN, 1, 1), kWindow, kDrawable).kind, PointerEvent::Kind::None);
+    EXPECT_EQ(in.Translate(Mouse(SDL_MOUSEBUTTONDOWN, 1, 1), kWindow, kDrawable).kind,
+              PointerEvent::Kind::None);
     EXPECT_EQ(in.Translate(Finger(SDL_FINGERMOTION, 7, 0.5f, 0.5f), kWindow, kDrawable).kind,
               PointerEvent::Kind::Move);
-    EXPECT_EQ(in.Translate(Finger(SDL_FINGERUP, 8, 0.9f, 0.1f), kWindow, kDrawable).kind, PointerEvent::Kind::None);
-    EXPECT_EQ(in.Translate(Finger(SDL_FINGERUP, 7, 0.5f, 0.5f), kWindow, kDrawable).kind, PointerEvent::Kind::Up);
+    EXPECT_EQ(in.Translate(Finger(SDL_FINGERUP, 8, 0.9f, 0.1f), kWindow, kDrawable).kind,
+              PointerEvent::Kind::None);
+    EXPECT_EQ(in.Translate(Finger(SDL_FINGERUP, 7, 0.5f, 0.5f), kWindow, kDrawable).kind,
+              PointerEvent::Kind::Up);
     EXPECT_EQ(in.Translate(Finger(SDL_FINGERDOWN, 8, 0.9f, 0.1f), kWindow, kDrawable).kind,
               PointerEvent::Kind::Down);
 }

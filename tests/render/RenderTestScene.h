@@ -36,8 +36,8 @@ inline MeshRenderer* Mesh(RenderScene& s, SceneObject* o, MeshPrimitive m, Color
     return r;
 }
 
-inline SceneObject* Part(Engine& e, RenderScene& s, const char* name, SceneObject* parent, Vec3 pos, Vec3 scale,
-                         MeshPrimitive m, Color c) {
+inline SceneObject* Part(Engine& e, RenderScene& s, const char* name, SceneObject* parent, Vec3 pos,
+                         Vec3 scale, MeshPrimitive m, Color c) {
     SceneObject* o = e.scene.Create(name, parent);
     o->SetLocalPosition(pos);
     o->SetLocalScale(scale);
@@ -45,8 +45,8 @@ inline SceneObject* Part(Engine& e, RenderScene& s, const char* name, SceneObjec
     return o;
 }
 
-inline TextLabel* Label(Engine& e, SceneObject* parent, const char* name, Vec3 pos, const std::string& text, float size,
-                        Color c, Color outline = {0, 0, 0, 0}) {
+inline TextLabel* Label(Engine& e, SceneObject* parent, const char* name, Vec3 pos, const std::string& text,
+                        float size, Color c, Color outline = {0, 0, 0, 0}) {
     SceneObject* o = e.scene.Create(name, parent);
     o->SetLocalPosition(pos);
     auto* l = o->Add<TextLabel>();
@@ -105,10 +105,10 @@ inline RenderScene BuildRenderScene(Engine& e, int towerBoxes = 150, int chunks 
             SceneObject* coinObj = Part(e, s, "Coin", chunk, {0, 1.0f, z + 8}, {0.8f, 0.06f, 0.8f},
                                         MeshPrimitive::Cylinder, coin);
             coinObj->SetLocalEuler({90, 0, 0});
-            Part(e, s, "Trunk", chunk, {k % 2 ? -9.0f : 10.0f, 0.8f, z}, {0.4f, 0.8f, 0.4f}, MeshPrimitive::Cylinder,
-                 {0.55f, 0.38f, 0.25f, 1});
-            Part(e, s, "Crown", chunk, {k % 2 ? -9.0f : 10.0f, 2.4f, z}, {2.2f, 2.4f, 2.2f}, MeshPrimitive::Sphere,
-                 tree);
+            Part(e, s, "Trunk", chunk, {k % 2 ? -9.0f : 10.0f, 0.8f, z}, {0.4f, 0.8f, 0.4f},
+                 MeshPrimitive::Cylinder, {0.55f, 0.38f, 0.25f, 1});
+            Part(e, s, "Crown", chunk, {k % 2 ? -9.0f : 10.0f, 2.4f, z}, {2.2f, 2.4f, 2.2f},
+                 MeshPrimitive::Sphere, tree);
         }
     }
 
@@ -122,8 +122,8 @@ inline RenderScene BuildRenderScene(Engine& e, int towerBoxes = 150, int chunks 
         img->size = {150, 70};
         img->cornerRadius = 14;
         img->color = {0.2f, 0.22f, 0.3f, 0.9f};
-        s.markerLabels.push_back(Label(e, panel, "Label", {0, 0, -1}, std::to_string(5 * (m + 1)) + "M", 44,
-                                       Color::White()));
+        s.markerLabels.push_back(
+            Label(e, panel, "Label", {0, 0, -1}, std::to_string(5 * (m + 1)) + "M", 44, Color::White()));
     }
 
     s.canvas = e.scene.Create("Canvas");
@@ -141,7 +141,8 @@ inline RenderScene BuildRenderScene(Engine& e, int towerBoxes = 150, int chunks 
     s.progress->size = {380, 26};
     s.progress->fillColor = {0.35f, 0.9f, 0.45f, 1};
     s.progress->SetValue(0.4f);
-    s.scoreLabel = Label(e, s.canvas, "Score", {0, 420, 0}, "128", 84, Color::White(), {0.12f, 0.2f, 0.45f, 1});
+    s.scoreLabel =
+        Label(e, s.canvas, "Score", {0, 420, 0}, "128", 84, Color::White(), {0.12f, 0.2f, 0.45f, 1});
     SceneObject* icon = e.scene.Create("Coin", s.canvas);
     icon->SetLocalPosition({250, 460, 0});
     auto* sprite = icon->Add<Sprite>();

@@ -7,7 +7,6 @@
 // any test runs. The parent then reads both. Without xvfb-run, or when even the
 // virtual display cannot be opened, the tests skip.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,8 +30,8 @@
 #include "platform/services/LocalAdsSdk.h"
 #include "render/Font.h"
 #include "render/Overlays.h"
-#include "render/Window.h"
 #include "render/RenderTestScene.h"
+#include "render/Window.h"
 
 namespace fs = std::filesystem;
 
@@ -66,8 +65,10 @@ void WriteLabels(Engine& engine, const std::string& path) {
         const float sx = p.scale.x, sy = p.scale.y;
         if (l->fontSize * sy < 16.0f || std::fabs(sx - sy) > 0.05f * sy) return;  // too small, or mid-pulse
         const float w = font.MeasureWidth(l->text, l->fontSize) * sx;
-        const float h = (font.LineHeight(l->fontSize) * static_cast<float>(std::count(l->text.begin(), l->text.end(), '\n')) +
-                         font.CapHeight(l->fontSize)) * sy;
+        const float h = (font.LineHeight(l->fontSize) *
+                             static_cast<float>(std::count(l->text.begin(), l->text.end(), '\n')) +
+                         font.CapHeight(l->fontSize)) *
+                        sy;
         float x0 = p.position.x - w * 0.5f;
         if (l->align == TextAlign::Left) x0 = p.position.x;
         if (l->align == TextAlign::Right) x0 = p.position.x - w;
@@ -77,8 +78,8 @@ void WriteLabels(Engine& engine, const std::string& path) {
         std::string text = l->text;
         for (char& c : text)
             if (c == '\n') c = ' ';
-        out << r.x0 << ' ' << r.y0 << ' ' << r.x1 << ' ' << r.y1 << ' ' << l->color.r << ' ' << l->color.g << ' '
-            << l->color.b << ' ' << text << '\n';
+        out << r.x0 << ' ' << r.y0 << ' ' << r.x1 << ' ' << r.y1 << ' ' << l->color.r << ' ' << l->color.g
+            << ' ' << l->color.b << ' ' << text << '\n';
     });
 }
 
@@ -87,7 +88,8 @@ int RunJob() {
     const std::string png = Env("SWAYSTACK_SHOT_OUT");
     WindowOptions w;
     w.screenshotPath = png;
-    // FRAMES may list several frame counts ("300,900,1500"): numbered shots on the way, the last one named OUT.
+    // FRAMES may list several frame counts ("300,900,1500"): numbered shots on the way, the last one named
+    // OUT.
     std::stringstream frames(Env("SWAYSTACK_SHOT_FRAMES"));
     for (std::string n; std::getline(frames, n, ',');) w.alsoAtFrames.push_back(std::atoi(n.c_str()));
     w.frames = w.alsoAtFrames.empty() ? 1 : w.alsoAtFrames.back();
@@ -110,7 +112,8 @@ int RunJob() {
         return kNoScene;
     }
     Autopilot pilot;
-    // AUTOPILOT=reckless presses start and then drags wildly from side to side, which soon ends the run at a wall.
+    // AUTOPILOT=reckless presses start and then drags wildly from side to side, which soon ends the run at a
+    // wall.
     const bool straight = Env("SWAYSTACK_SHOT_AUTOPILOT") == "reckless";
     int frame = 0;
     int rc = RunWindowed(*game->engine, w, [&](Engine& e) {
@@ -121,7 +124,8 @@ int RunJob() {
             Vec3 p = e.MainCamera()->WorldToScreenPoint(start->Position());
             e.feed.Press({p.x, p.y});
         } else if (straight && frame > 20) {
-            e.feed.MoveTo({e.screenSize.x * (0.5f + 0.2f * std::sin(static_cast<float>(frame) / 15.0f)), 300});
+            e.feed.MoveTo(
+                {e.screenSize.x * (0.5f + 0.2f * std::sin(static_cast<float>(frame) / 15.0f)), 300});
         }
     });
     if (rc == 0) WriteLabels(*game->engine, png + ".labels");
@@ -155,14 +159,18 @@ struct Shot {
     }
 };
 
-bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+bool HaveXvfb() {
+    return std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
+}
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
+std::string Quote(const std::string& s) {
+    return "'" + s + "'";
+}
 
 // Runs a job; returns its exit status, the shot in out.
 int Capture(const std::string& job, int frames, bool autopilot, Shot& out) {
-    const fs::path dir = fs::temp_directory_path() / ("swaystack-shot-" + std::to_string(getpid()) + "-" + job +
-                                                      "-" + std::to_string(frames));
+    const fs::path dir = fs::temp_directory_path() / ("swaystack-shot-" + std::to_string(getpid()) + "-" +
+                                                      job + "-" + std::to_string(frames));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path png = dir / "shot.png";
@@ -212,7 +220,8 @@ float LumaSpread(const Shot& s) {
 
 float MeanDifference(const Shot& a, const Shot& b) {
     double d = 0;
-    for (size_t i = 0; i < a.rgb.size(); ++i) d += std::abs(static_cast<int>(a.rgb[i]) - static_cast<int>(b.rgb[i]));
+    for (size_t i = 0; i < a.rgb.size(); ++i)
+        d += std::abs(static_cast<int>(a.rgb[i]) - static_cast<int>(b.rgb[i]));
     return static_cast<float>(d / static_cast<double>(a.rgb.size()));
 }
 
