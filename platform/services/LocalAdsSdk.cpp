@@ -55,7 +55,10 @@ void LocalAdsSdk::Pump(double realNow) {
         if (isDue(p)) _due.push_back(p);
     if (_due.empty()) return;
     _queue.erase(std::remove_if(_queue.begin(), _queue.end(), isDue), _queue.end());
-    std::stable_sort(_due.begin(), _due.end(), [](const Pending& a, const Pending& b) { return a.at < b.at; });
+    // In time order, ties in the order queued; an insertion sort keeps it stable
+    // without the scratch buffer stable_sort would allocate.
+    for (size_t i = 1; i < _due.size(); ++i)
+        for (size_t j = i; j > 0 && _due[j].at < _due[j - 1].at; --j) std::swap(_due[j], _due[j - 1]);
     for (size_t i = 0; i < _due.size(); ++i) Deliver(_due[i]);
 }
 
