@@ -21,23 +21,7 @@ Pose Compose(const Pose& parent, const SceneObject& o) {
 }
 
 InstanceData MakeInstance(Vec3 p, Quat q, Vec3 s, Color c, float edge) {
-    InstanceData d;
-    d.position[0] = p.x;
-    d.position[1] = p.y;
-    d.position[2] = p.z;
-    d.rotation[0] = q.x;
-    d.rotation[1] = q.y;
-    d.rotation[2] = q.z;
-    d.rotation[3] = q.w;
-    d.scale[0] = s.x;
-    d.scale[1] = s.y;
-    d.scale[2] = s.z;
-    d.color[0] = c.r;
-    d.color[1] = c.g;
-    d.color[2] = c.b;
-    d.color[3] = c.a;
-    d.edge = edge;
-    return d;
+    return {{p.x, p.y, p.z}, {q.x, q.y, q.z, q.w}, {s.x, s.y, s.z}, {c.r, c.g, c.b, c.a}, edge};
 }
 
 bool Finite(const Pose& p) {

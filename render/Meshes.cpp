@@ -1,6 +1,7 @@
 #include "render/Meshes.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -57,11 +58,8 @@ void Cap(MeshData& m, float y, float radius, int segments, bool up) {
     }
     for (int s = 0; s < segments; ++s) {
         auto a = static_cast<uint16_t>(centre + 1 + s), b = static_cast<uint16_t>(centre + 2 + s);
-        if (up) {
-            for (uint16_t idx : {centre, b, a}) m.indices.push_back(idx);
-        } else {
-            for (uint16_t idx : {centre, a, b}) m.indices.push_back(idx);
-        }
+        if (up) std::swap(a, b);  // seen from above the ring runs clockwise
+        for (uint16_t idx : {centre, a, b}) m.indices.push_back(idx);
     }
 }
 

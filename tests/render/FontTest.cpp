@@ -2,24 +2,17 @@
 
 #include <vector>
 
+#include "TestFont.h"
 #include "render/Font.h"
 
 namespace {
 
 class FontTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        font = new Font;
-        std::string error;
-        ASSERT_TRUE(font->Load(kDefaultFontPath, error)) << error;
-    }
-    static void TearDownTestSuite() {
-        delete font;
-        font = nullptr;
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(TestFont().Loaded()); }
     static std::vector<GlyphQuad> Lay(std::string_view text, TextAlign align, float size = 40) {
         std::vector<GlyphQuad> q;
-        font->Layout(text, size, align, [&](const GlyphQuad& g) { q.push_back(g); });
+        TestFont().Layout(text, size, align, [&](const GlyphQuad& g) { q.push_back(g); });
         return q;
     }
     static float MinX(const std::vector<GlyphQuad>& q) {
@@ -32,9 +25,7 @@ protected:
         for (const auto& g : q) m = std::max(m, g.x1);
         return m;
     }
-    static Font* font;
 };
-Font* FontTest::font = nullptr;
 
 TEST_F(FontTest, MissingFontSaysWhichPackageProvidesIt) {
     Font f;
@@ -56,7 +47,7 @@ TEST_F(FontTest, AlignmentPlacesTheLineAroundTheAnchor) {
     const auto left = Lay("LEVEL : 12", TextAlign::Left);
     const auto right = Lay("LEVEL : 12", TextAlign::Right);
     const auto centre = Lay("LEVEL : 12", TextAlign::Center);
-    const float width = font->MeasureWidth("LEVEL : 12", 40);
+    const float width = TestFont().MeasureWidth("LEVEL : 12", 40);
     EXPECT_GT(width, 150);
     EXPECT_NEAR(MinX(left), 0, 6);  // glyph boxes carry a few texels of padding
     EXPECT_NEAR(MaxX(right), 0, 6);
@@ -66,8 +57,9 @@ TEST_F(FontTest, AlignmentPlacesTheLineAroundTheAnchor) {
 }
 
 TEST_F(FontTest, SizeScalesTheLayout) {
-    EXPECT_NEAR(font->MeasureWidth("Swaystack", 80), 2 * font->MeasureWidth("Swaystack", 40), 0.01f);
-    EXPECT_GT(font->MeasureWidth("WWW", 40), font->MeasureWidth("iii", 40) * 1.5f);
+    EXPECT_NEAR(TestFont().MeasureWidth("Swaystack", 80), 2 * TestFont().MeasureWidth("Swaystack", 40),
+                0.01f);
+    EXPECT_GT(TestFont().MeasureWidth("WWW", 40), TestFont().MeasureWidth("iii", 40) * 1.5f);
 }
 
 TEST_F(FontTest, LinesStackDownwardAndTheBlockIsCentred) {
@@ -85,12 +77,12 @@ TEST_F(FontTest, Utf8SignsAreDrawnAndBrokenBytesShowAsQuestionMarks) {
     EXPECT_EQ(Lay("\xC3\x97", TextAlign::Left).size(), 1u);  // the multiplication sign
     const auto broken = Lay("A\xC3", TextAlign::Left);       // a truncated sequence
     ASSERT_EQ(broken.size(), 2u);
-    EXPECT_NEAR(font->MeasureWidth("A\xC3", 40), font->MeasureWidth("A?", 40), 0.01f);
+    EXPECT_NEAR(TestFont().MeasureWidth("A\xC3", 40), TestFont().MeasureWidth("A?", 40), 0.01f);
 }
 
 TEST_F(FontTest, AtlasHoldsADistanceFieldWithTheEdgeAtTheMiddle) {
-    ASSERT_GT(font->AtlasWidth(), 0);
-    const auto& a = font->Atlas();
+    ASSERT_GT(TestFont().AtlasWidth(), 0);
+    const auto& a = TestFont().Atlas();
     int inside = 0, outside = 0;
     for (uint8_t v : a) {
         if (v > 170) ++inside;  // two texels or more inside a stroke

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "AllocationCounter.h"
+#include "TestFont.h"
+#include "bench/AllocCounter.h"
 #include "platform/Engine.h"
 #include "platform/Render.h"
 #include "platform/Ui.h"
@@ -14,15 +15,7 @@ namespace {
 
 class FrameBuilderTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        font = new Font;
-        std::string error;
-        ASSERT_TRUE(font->Load(kDefaultFontPath, error)) << error;
-    }
-    static void TearDownTestSuite() {
-        delete font;
-        font = nullptr;
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(TestFont().Loaded()); }
     void Build(float dt = 1.0f / 60.0f) { builder.Build(engine, 720, 1280, dt, frame); }
     const PrimitiveBatch& Batch(MeshPrimitive m) const { return frame.batches[static_cast<size_t>(m)]; }
     SceneObject* MeshObject(const char* name, MeshPrimitive m, Color c, SceneObject* parent = nullptr) {
@@ -32,12 +25,10 @@ protected:
         r->GetMaterial()->color = c;
         return o;
     }
-    static Font* font;
     Engine engine;
-    FrameBuilder builder{font};
+    FrameBuilder builder{&TestFont()};
     FrameData frame;
 };
-Font* FrameBuilderTest::font = nullptr;
 
 bool Near(const float* a, Vec3 b, float eps = 1e-4f) {
     return std::fabs(a[0] - b.x) < eps && std::fabs(a[1] - b.y) < eps && std::fabs(a[2] - b.z) < eps;
@@ -171,10 +162,9 @@ TEST_F(FrameBuilderTest, ASteadyFrameAllocatesNothing) {
     engine.Frame(1.0f / 60.0f);
     Build();
     Build();
-    alloc_count::Begin();
+    const uint64_t before = AllocCount();
     Build();
-    const size_t allocations = alloc_count::End();
-    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(AllocCount() - before, 0u);
     EXPECT_GE(Batch(MeshPrimitive::Box).casters.size(), 150u);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestFont.h"
 #include "platform/services/LocalAdsSdk.h"
 #include "render/Font.h"
 #include "render/Overlays.h"
@@ -69,9 +70,7 @@ TEST_F(OverlaysTest, TheBannerTakesPressesOnItAndNoOthers) {
 }
 
 TEST_F(OverlaysTest, WhatIsShownIsDrawn) {
-    Font font;
-    std::string error;
-    ASSERT_TRUE(font.Load(kDefaultFontPath, error)) << error;
+    const Font& font = TestFont();
     UiList list;
     overlays::BuildAds(ads.get(), font, kScreen, list);
     EXPECT_EQ(list.QuadCount(), 0);
