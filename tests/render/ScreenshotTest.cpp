@@ -24,6 +24,7 @@
 
 #include "app/Autopilot.h"
 #include "app/GameSetup.h"
+#include "platform/Behaviour.h"
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
 #include "platform/Ui.h"
@@ -46,6 +47,16 @@ std::string Env(const char* name) {
 }
 
 // ---- the child: runs one screenshot job ----
+
+// Something for the debug lines to show: the world axes at the runner's feet.
+class AxisLines : public BehaviourOf<AxisLines> {
+public:
+    static constexpr const char* kClassName = "AxisLines";
+    void OnFrame() override {
+        for (Vec3 axis : {Vec3::Right(), Vec3::Up(), Vec3::Forward()})
+            Debug().Draw({0, 0.05f, 0}, axis * 3.0f, Color(axis.x, axis.y, axis.z, 1));
+    }
+};
 
 // Writes one line per visible screen label: x0 y0 x1 y1 r g b text (pixels from the bottom left).
 void WriteLabels(Engine& engine, const std::string& path) {
@@ -95,9 +106,23 @@ int RunJob() {
     w.frames = w.alsoAtFrames.empty() ? 1 : w.alsoAtFrames.back();
     w.autopilot = Env("SWAYSTACK_SHOT_AUTOPILOT") == "1";
     if (job == "fixture") {
+        // ADS=1 puts the ads stand-in's banner and an interstitial over the scene.
+        LocalAdsSdk ads;
         Engine engine;
         BuildRenderScene(engine);
+        engine.debug.enabled = Env("SWAYSTACK_SHOT_DEBUG") == "1";
+        if (Env("SWAYSTACK_SHOT_ADS") == "1") {
+            ads.Init("key", {"banner", "interstitial"});
+            ads.LoadBanner(BannerSize::Standard, BannerPosition::Bottom);
+            ads.LoadInterstitial();
+            ads.Pump(0);
+            ads.Pump(10);
+            ads.ShowInterstitial();
+            engine.ads = &ads;
+        }
+        engine.scene.Create("axes")->Add<AxisLines>();
         int rc = RunWindowed(engine, w, nullptr);
+        engine.ads = nullptr;
         if (rc == 0) WriteLabels(engine, png + ".labels");
         return rc;
     }
@@ -168,14 +193,14 @@ std::string Quote(const std::string& s) {
 }
 
 // Runs a job; returns its exit status, the shot in out.
-int Capture(const std::string& job, int frames, bool autopilot, Shot& out) {
+int Capture(const std::string& job, int frames, bool autopilot, Shot& out, const std::string& extraEnv = "") {
     const fs::path dir = fs::temp_directory_path() / ("swaystack-shot-" + std::to_string(getpid()) + "-" +
                                                       job + "-" + std::to_string(frames));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path png = dir / "shot.png";
     std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::string cmd = "SWAYSTACK_SHOT_JOB=" + job + " SWAYSTACK_SHOT_OUT=" + Quote(png.string()) +
+    std::string cmd = extraEnv + " SWAYSTACK_SHOT_JOB=" + job + " SWAYSTACK_SHOT_OUT=" + Quote(png.string()) +
                       " SWAYSTACK_SHOT_FRAMES=" + std::to_string(frames) +
                       " SWAYSTACK_SHOT_AUTOPILOT=" + (autopilot ? "1" : "0") +
                       " xvfb-run -a -s '-screen 0 1024x1400x24' " + Quote(self) + " > " +
@@ -304,6 +329,30 @@ TEST_F(ScreenshotTest, RenderSceneShowsTheTowerAndCanvasText) {
             if (p[0] > 150 && p[1] > 80 && p[1] < 200 && p[2] < 120 && p[0] > p[2] + 60) ++crate;
         }
     EXPECT_GT(crate, 2000);
+}
+
+TEST_F(ScreenshotTest, AnInterstitialCoversTheGameWithItsCloseControl) {
+    Shot plain, ad;
+    int rc = Capture("fixture", 2, false, plain);
+    SkipWithoutDisplay(rc);
+    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(Capture("fixture", 2, false, ad, "SWAYSTACK_SHOT_ADS=1"), 0);
+    const ScreenRect close =
+        overlays::CloseButtonRect({static_cast<float>(ad.width), static_cast<float>(ad.height)});
+    const int cx = static_cast<int>((close.x0 + close.x1) * 0.5f),
+              cy = static_cast<int>((close.y0 + close.y1) * 0.5f);
+    // Off the cross's stroke but inside the white disc.
+    EXPECT_GT(ad.Luma(cx + 25, ad.height - 1 - cy), 220.0f) << "no close control";
+    // Around the card the game shows only dimly.
+    double plainSum = 0, adSum = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < ad.width; ++x) {
+            plainSum += plain.Luma(x, ad.height - 100 - y);
+            adSum += ad.Luma(x, ad.height - 100 - y);
+        }
+    EXPECT_LT(adSum, plainSum * 0.35);
+    // The banner runs along the bottom, dark, under the dim.
+    EXPECT_LT(ad.Luma(ad.width / 2, ad.height - 5), 40.0f);
 }
 
 }  // namespace
