@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "render/Meshes.h"
 
@@ -61,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MeshCase{MeshPrimitive::Cylinder, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}},
                       MeshCase{MeshPrimitive::Capsule, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}},
                       MeshCase{MeshPrimitive::Plane, {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}},
-                      MeshCase{MeshPrimitive::Quad, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}}));
+                      MeshCase{MeshPrimitive::Quad, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}}),
+    [](const auto& info) { return std::string(MeshPrimitiveName(info.param.primitive)); });
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/Engine.h"
 #include "platform/Render.h"
 #include "render/RenderMath.h"
@@ -7,6 +9,7 @@
 namespace {
 
 struct ProjectionCase {
+    const char* name;
     Vec3 cameraPosition;
     Vec3 cameraEuler;
     float fov;
@@ -39,11 +42,13 @@ TEST_P(ProjectionTest, MatchesTheEngineCamera) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cameras, ProjectionTest,
-                         ::testing::Values(ProjectionCase{{0, 0, 0}, {0, 0, 0}, 60, {720, 1280}},
-                                           ProjectionCase{{0, 8.5f, -11}, {24, 0, 0}, 60, {720, 1280}},
-                                           ProjectionCase{{3, 2, 5}, {-10, 35, 8}, 45, {1280, 720}},
-                                           ProjectionCase{{-2, 20, 40}, {60, -120, 0}, 75, {1440, 2560}}));
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, ProjectionTest,
+    ::testing::Values(ProjectionCase{"AtTheOrigin", {0, 0, 0}, {0, 0, 0}, 60, {720, 1280}},
+                      ProjectionCase{"BehindTheRunner", {0, 8.5f, -11}, {24, 0, 0}, 60, {720, 1280}},
+                      ProjectionCase{"TurnedAndRolled", {3, 2, 5}, {-10, 35, 8}, 45, {1280, 720}},
+                      ProjectionCase{"SteepOnHighDpi", {-2, 20, 40}, {60, -120, 0}, 75, {1440, 2560}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RenderMathTest, WorldRightAppearsOnTheRightWhenLookingDownTheTrack) {
     const Mat4 view = ViewMatrix({0, 0, 0}, Quat::Identity());
