@@ -56,6 +56,9 @@ GlWindow::Status GlWindow::Open(const char* title, int width, int height, bool f
     // Touches arrive as fingers; SDL's mouse copies of them would press twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // SDL's own Ctrl+C handler lets the signal break X calls in flight, which
+    // Xlib treats as fatal; the game window installs a gentler one.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     _video = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     if (!_video) {
         error = SDL_GetError();

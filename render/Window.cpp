@@ -2,8 +2,10 @@
 
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -28,6 +30,34 @@ std::string NumberedPath(const std::string& path, int frame) {
                                  : path;
     return stem + "-" + std::to_string(frame) + ".png";
 }
+
+volatile std::sig_atomic_t g_quitSignal = 0;
+void OnQuitSignal(int) {
+    g_quitSignal = 1;
+}
+
+// Ctrl+C or a polite kill closes the window like its close button. SA_RESTART
+// lets the X calls the signal lands in carry on instead of failing.
+class QuitSignals {
+public:
+    QuitSignals() {
+        g_quitSignal = 0;
+        struct sigaction sa {};
+        sa.sa_handler = OnQuitSignal;
+        sa.sa_flags = SA_RESTART;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, &_int);
+        sigaction(SIGTERM, &sa, &_term);
+    }
+    ~QuitSignals() {
+        sigaction(SIGINT, &_int, nullptr);
+        sigaction(SIGTERM, &_term, nullptr);
+    }
+
+private:
+    struct sigaction _int {
+    }, _term{};
+};
 
 void SayNoDisplay(const char* why) {
     std::fprintf(stderr,
@@ -116,6 +146,7 @@ private:
 
     // False when the window was closed.
     bool PollEvents(bool shot) {
+        if (g_quitSignal) return false;
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
@@ -258,6 +289,7 @@ int RunWindowed(Engine& engine, const WindowOptions& opt, std::function<void(Eng
         case GlWindow::Status::Ok:
             break;
     }
+    QuitSignals signals;
     FrontEnd front(engine, opt, window);
     int result = front.Setup();
     if (result == 0) result = front.Run(beforeFrame);
