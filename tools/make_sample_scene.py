@@ -453,7 +453,7 @@ def in_game():
         label("BoxCount", "0", (-260, 330, 0), size=76, color=(1, 1, 1, 1)),
         label("BoxCaption", "BOXES", (-260, 275, 0), size=24, color=(1, 1, 1, 0.85)),
         label("TowerScore", "- 0 -", (260, 330, 0), size=30, color=(1, 1, 1, 0.85)),
-        obj("Fever", position=(0, 200, 0), children=[
+        obj("Fever", position=(0, 330, 0), children=[
             obj("FeverSlider", position=(0, -50, 0), components=[
                 comp("Slider", minValue=0, maxValue=1, value=0, size=[300, 16], backColor=[0, 0, 0, 0.3],
                      fillColor=[0.25, 0.95, 1.0, 1])]),
