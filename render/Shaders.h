@@ -310,14 +310,8 @@ void main() {
             d = min(shaft, Triangle(q) / 1.6);
         } else if (mode == 7) {
             d = Star(p, 1.0, 0.45);
-        } else if (mode == 8) {
-            d = Triangle(p);
         } else {
-            // A crate: a rounded square with a darker frame and a diagonal plank.
-            d = Box(p, vec2(0.95), 0.12);
-            float inner = Box(p, vec2(0.66), 0.04);
-            float plank = Segment(p, vec2(-0.62, -0.62), vec2(0.62, 0.62), 0.12);
-            if (inner > 0.0 || plank < 0.0) shade = vec3(0.72);
+            d = Triangle(p);
         }
         float w = max(fwidth(d), 1e-4);
         alpha = 1.0 - smoothstep(-w, w, d);

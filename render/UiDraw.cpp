@@ -65,7 +65,7 @@ UiMode SpriteShapeMode(std::string_view s) {
     if (s == "arrow") return UiMode::Arrow;
     if (s == "star") return UiMode::Star;
     if (s == "triangle") return UiMode::Triangle;
-    if (s == "box") return UiMode::Crate;
+    if (s == "box") return UiMode::RoundedRect;
     return UiMode::Circle;
 }
 
@@ -78,7 +78,9 @@ void AddRect(UiList& list, const UiPlacement& at, Vec2 size, float cornerRadius,
 
 void AddSprite(UiList& list, const UiPlacement& at, Vec2 size, UiMode shape, Color color) {
     if (color.a <= 0.0f || size.x <= 0 || size.y <= 0) return;
-    PushBox(list, at, {0, 0}, size * 0.5f, color, shape, 0);
+    const Vec2 half = size * 0.5f;
+    PushBox(list, at, {0, 0}, half, color, shape,
+            shape == UiMode::RoundedRect ? 0.3f * std::min(half.x, half.y) : 0);
 }
 
 void AddSlider(UiList& list, const UiPlacement& at, const Slider& slider) {

@@ -34,10 +34,10 @@ enum class UiMode : int {
     Arrow,
     Star,
     Triangle,
-    Crate,
 };
 
-// The shape a Sprite names; unknown names draw as a circle.
+// The shape a Sprite names; unknown names draw as a circle, and "box" is a
+// rectangle with softly rounded corners that keep their shape at any size.
 UiMode SpriteShapeMode(std::string_view shape);
 
 struct UiList {

@@ -70,7 +70,7 @@ TEST(UiDrawTest, ElementsFollowTheirPlacementAndSkipWhatCannotBeSeen) {
 TEST(UiDrawTest, SpriteNamesMapToTheirShapes) {
     EXPECT_EQ(SpriteShapeMode("coin"), UiMode::Coin);
     EXPECT_EQ(SpriteShapeMode("hand"), UiMode::Hand);
-    EXPECT_EQ(SpriteShapeMode("box"), UiMode::Crate);
+    EXPECT_EQ(SpriteShapeMode("box"), UiMode::RoundedRect);
     EXPECT_EQ(SpriteShapeMode("ring"), UiMode::Ring);
     EXPECT_EQ(SpriteShapeMode("no such shape"), UiMode::Circle);
 }
