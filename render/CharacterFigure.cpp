@@ -201,7 +201,7 @@ void BuildFigure(const FigurePose& pose, FigureParts& out) {
         out[n++] = Limb(hipJoint, knee, thigh, kLimb * 1.25f, FigureColor::Pants);
         out[n++] = Limb(knee, ankle, shin, kLimb * 1.1f, FigureColor::Pants);
         out[n++] = {MeshPrimitive::Box,
-                    ankle + shin * Vec3{0, -0.02f, 0.06f},
+                    ankle + shin * Vec3{0, -0.035f, 0.06f},
                     shin,
                     {0.14f, 0.09f, 0.28f},
                     FigureColor::Shoes};

@@ -26,6 +26,7 @@
 #include "app/GameSetup.h"
 #include "platform/Behaviour.h"
 #include "platform/Engine.h"
+#include "platform/Render.h"
 #include "platform/SceneObject.h"
 #include "platform/Ui.h"
 #include "platform/services/LocalAdsSdk.h"
@@ -94,6 +95,26 @@ void WriteLabels(Engine& engine, const std::string& path) {
     });
 }
 
+// POSES=1: the runner in each of its seven states, 0 to 3 at the back, seen from the front.
+void BuildPoseLineup(Engine& e) {
+    SceneObject* cam = e.scene.Create("Main Camera");
+    cam->tag = "MainCamera";
+    cam->SetLocalPosition({0, 3.2f, 12});
+    cam->SetLocalEuler({10, 180, 0});
+    cam->Add<Camera>()->fieldOfView = 34;
+    SceneObject* ground = e.scene.Create("ground");
+    ground->SetLocalPosition({0, -0.5f, 0});
+    ground->SetLocalScale({30, 1, 30});
+    ground->Add<MeshRenderer>()->GetMaterial()->color = Color(0.42f, 0.45f, 0.52f, 1);
+    for (int state = 0; state <= 6; ++state) {
+        SceneObject* o = e.scene.Create("figure");
+        o->SetLocalPosition({1.3f * (1.5f - static_cast<float>(state % 4)), 0, state < 4 ? -3.0f : 1.5f});
+        auto* a = o->Add<Animator>();
+        a->SetInteger("CharAnimStat", state);
+        a->SetFloat("RunFactor", 1.76f);
+    }
+}
+
 int RunJob() {
     const std::string job = Env("SWAYSTACK_SHOT_JOB");
     const std::string png = Env("SWAYSTACK_SHOT_OUT");
@@ -109,7 +130,8 @@ int RunJob() {
         // ADS=1 puts the ads stand-in's banner and an interstitial over the scene.
         LocalAdsSdk ads;
         Engine engine;
-        BuildRenderScene(engine);
+        if (Env("SWAYSTACK_SHOT_POSES") == "1") BuildPoseLineup(engine);
+        else BuildRenderScene(engine);
         engine.debug.enabled = Env("SWAYSTACK_SHOT_DEBUG") == "1";
         if (Env("SWAYSTACK_SHOT_ADS") == "1") {
             ads.Init("key", {"banner", "interstitial"});
