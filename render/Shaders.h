@@ -85,19 +85,26 @@ uniform vec2 uFog;  // start, 1 / reach
 uniform float uShadowTexel;
 out vec4 fragColor;
 
+// A Poisson disc; the first four lie one in each direction.
 const vec2 kTaps[12] = vec2[12](
-    vec2(-0.326, -0.406), vec2(-0.840, -0.074), vec2(-0.696, 0.457), vec2(-0.203, 0.621),
-    vec2(0.962, -0.195), vec2(0.473, -0.480), vec2(0.519, 0.767), vec2(0.185, -0.893),
+    vec2(-0.840, -0.074), vec2(0.962, -0.195), vec2(-0.203, 0.621), vec2(0.185, -0.893),
+    vec2(-0.326, -0.406), vec2(-0.696, 0.457), vec2(0.473, -0.480), vec2(0.519, 0.767),
     vec2(0.507, 0.064), vec2(0.896, 0.412), vec2(-0.322, -0.933), vec2(-0.792, -0.598));
 
 float Shadow() {
     vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
     float edge = max(abs(p.x - 0.5), abs(p.y - 0.5)) * 2.0;
     if (edge >= 1.0 || p.z >= 1.0) return 1.0;
+    // Four taps first; only where they disagree (the soft edge) are the rest worth taking.
     float sum = 0.0;
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 4; ++i)
         sum += texture(uShadowMap, vec3(p.xy + kTaps[i] * uShadowTexel * 2.2, p.z));
-    float s = sum / 12.0;
+    float s = sum / 4.0;
+    if (s > 0.001 && s < 0.999) {
+        for (int i = 4; i < 12; ++i)
+            sum += texture(uShadowMap, vec3(p.xy + kTaps[i] * uShadowTexel * 2.2, p.z));
+        s = sum / 12.0;
+    }
     return mix(s, 1.0, smoothstep(0.85, 1.0, edge));
 }
 
