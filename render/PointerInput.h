@@ -19,6 +19,8 @@ public:
     // its size in pixels (they differ on high-DPI screens).
     PointerEvent Translate(const SDL_Event& e, Vec2 window, Vec2 drawable);
     bool Held() const { return _mouseDown || _fingerDown; }
+    // Forgets a held button or finger (the window lost focus while it was down).
+    void Reset() { _mouseDown = _fingerDown = false; }
 
 private:
     bool _mouseDown = false;

@@ -141,6 +141,12 @@ private:
     void SetFocus(bool focused) {
         if (_focusPaused == !focused) return;
         _focusPaused = !focused;
+        if (!focused) {
+            // The button may come up where this window never hears of it: let go now.
+            _pointer.Reset();
+            _capturedByOverlay = false;
+            if (_engine.feed.down) _engine.feed.Release();
+        }
         _engine.SetApplicationPaused(!focused);
     }
 

@@ -82,4 +82,13 @@ TEST(PointerInputTest, TheFirstFingerIsThePointerUntilItLifts) {
               PointerEvent::Kind::Down);
 }
 
+TEST(PointerInputTest, AfterAResetTheNextPressCounts) {
+    PointerInput in;
+    in.Translate(Mouse(SDL_MOUSEBUTTONDOWN, 5, 5), kWindow, kDrawable);
+    in.Reset();  // the button came up in another window
+    EXPECT_FALSE(in.Held());
+    EXPECT_EQ(in.Translate(Finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f), kWindow, kDrawable).kind,
+              PointerEvent::Kind::Down);
+}
+
 }  // namespace
