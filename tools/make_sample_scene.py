@@ -308,7 +308,8 @@ def finish_template():
             visual("PostL", "cylinder", "Post", (-6.3, 0.0, 0), (0.3, 1.5, 0.3)),
             visual("PostR", "cylinder", "Post", (6.3, 0.0, 0), (0.3, 1.5, 0.3)),
         ]),
-        obj("Platform", position=local((0, -0.52, 30)), scale=lscale((2 * TRACK_HALF + 1, 1, 60)),
+        # The road from the last chunk's far end (half a chunk before the line) to past the trucks.
+        obj("Platform", position=local((0, -0.52, 15)), scale=lscale((2 * TRACK_HALF + 1, 1, 90)),
             components=[mesh("box", "FinishGround")], children=[
                 visual("GrassL", "box", "Grass", (-2.0, 0.45, 0), (3.0, 0.9, 1), shadow=False),
                 visual("GrassR", "box", "Grass", (2.0, 0.45, 0), (3.0, 0.9, 1), shadow=False),
@@ -495,11 +496,13 @@ def end_game():
                       ]),
                       label("Score", "SCORE : 0", (0, 60, 0), size=54),
                       label("Title", "LEVEL COMPLETE", (0, 140, 0), size=40, color=(0.6, 1, 0.6, 1)),
+                      # The continue control slides in with the panel, so a tap while
+                      # the character brakes or the trucks load cannot skip the result.
+                      label("Continue", "TAP TO CONTINUE", (0, -446, 0), size=44,
+                            components=[comp("AnimateTapToContinue")]),
+                      tap_area(),
                   ]),
         ]),
-        label("Continue", "TAP TO CONTINUE", (0, -520, 0), size=50,
-              components=[comp("AnimateTapToContinue")]),
-        tap_area(),
     ], active=False, order=3)
 
 
