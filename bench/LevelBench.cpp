@@ -7,7 +7,13 @@
 #include <fstream>
 #include <string>
 
+#include <filesystem>
+#include <vector>
+
+#include "app/Autopilot.h"
+#include "app/GameSetup.h"
 #include "app/Headless.h"
+#include "platform/Engine.h"
 #include "bench/AllocCounter.h"
 
 namespace {
@@ -41,4 +47,41 @@ void BM_HeadlessLevel(benchmark::State& state) {
     state.counters["peak_rss_MiB"] = PeakResidentMiB();
 }
 BENCHMARK(BM_HeadlessLevel)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(5);
+}  // namespace
+
+namespace {
+// Allocations per frame in the middle of a run, where pick-ups, coins and
+// tweens happen (events allocate: a box record, a flying coin's copy); and in
+// a stretch of plain running with nothing to pick up.
+void BM_RunAllocations(benchmark::State& state) {
+    HeadlessOptions o;
+    GameOptions g;
+    g.seed = 4;
+    std::string dir = std::filesystem::temp_directory_path() / "swaystack-bench-allocs";
+    std::filesystem::create_directories(dir);
+    g.dataDirectory = dir;
+    std::vector<std::string> errors;
+    auto game = CreateGame(g, errors);
+    if (!game) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    Engine& e = *game->engine;
+    Autopilot pilot;
+    for (int i = 0; i < 240; ++i) {  // the menu, the start, the first pick-ups
+        pilot.BeforeFrame(e);
+        e.Frame(1.0f / 60);
+    }
+    uint64_t before = AllocCount();
+    int64_t frames = 0;
+    for (auto _ : state) {
+        pilot.BeforeFrame(e);
+        e.Frame(1.0f / 60);
+        if (++frames >= 360) state.SkipWithError("ran past the stretch measured");
+    }
+    state.counters["allocs_per_frame"] = double(AllocCount() - before) / double(frames);
+    game.reset();
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_RunAllocations)->Iterations(300)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -8,6 +8,8 @@
 Scene::Scene() {
     _behaviours.reserve(1024);
     _newBehaviours.reserve(256);
+    _destroyQueue.reserve(64);
+    _doomed.reserve(64);
 }
 
 Scene::~Scene() { ClearAll(); }
@@ -156,13 +158,17 @@ void MarkDestroyed(SceneObject* o, std::vector<SceneObject*>& order) {
 
 void Scene::Destroy(SceneObject* o) {
     if (!o || o->_destroyed || _objects.count(o) == 0) return;
+    // A member scratch list: destroying during play (a collected coin) allocates nothing.
     std::vector<SceneObject*> subtree;
+    subtree.swap(_doomed);
+    subtree.clear();
     MarkDestroyed(o, subtree);
     for (SceneObject* s : subtree) s->_destroyed = true;
     // Leave physics and the run lists at once: a destroyed object gets no further callbacks.
     for (SceneObject* s : subtree)
         if (s->_awake)
             for (auto& c : s->_components) c->OnLeaveScene();
+    subtree.swap(_doomed);
     _destroyQueue.push_back(o);
 }
 
@@ -193,11 +199,9 @@ void Scene::Remove(SceneObject* o) {
 }
 
 void Scene::RemoveDestroyed() {
-    while (!_destroyQueue.empty()) {
-        std::vector<SceneObject*> batch;
-        batch.swap(_destroyQueue);
-        for (SceneObject* o : batch) Remove(o);
-    }
+    // Removing never queues more; index so the queue keeps its capacity.
+    for (std::size_t i = 0; i < _destroyQueue.size(); ++i) Remove(_destroyQueue[i]);
+    _destroyQueue.clear();
     if (_behavioursDirty) {
         _behaviours.erase(std::remove(_behaviours.begin(), _behaviours.end(), nullptr), _behaviours.end());
         _behavioursDirty = false;

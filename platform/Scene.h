@@ -86,6 +86,7 @@ private:
     std::vector<SceneObject*> _roots;
     std::vector<SceneObject*> _templateRoots;
     std::vector<SceneObject*> _destroyQueue;
+    std::vector<SceneObject*> _doomed;  // scratch of Destroy
     std::vector<SceneObject*> _pendingAwake;
     std::vector<Behaviour*> _behaviours;
     std::vector<Behaviour*> _newBehaviours;
