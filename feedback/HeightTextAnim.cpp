@@ -21,6 +21,10 @@ void HeightTextAnim::GoldenColor() {
 
 void HeightTextAnim::Anim(int Height, float TargetFadeForTheBarAboveScore) {
     targetFade = TargetFadeForTheBarAboveScore;
+    // Without a reached marker the target score is still the one an earlier
+    // level of this program run left behind; counting toward it would show
+    // that level's result, so the run's score stays as it is.
+    _heightReached = Height > 0;
     SetIntText(ChildLabel(&Object(), 0), Height, "", "M");
     StartRoutine("AnimText", AnimText());
 }
@@ -43,7 +47,7 @@ Routine HeightTextAnim::AnimText() {
         Tween::Scale(*multiplier, DefaultScale, 0.3f);
         if (TextLabel* l = LabelOn(multiplier.Get())) Tween::Fade(*l, 1.0f, 0.3f);
     }
-    if (Global::TargetScore != 0) {
+    if (_heightReached && Global::TargetScore != 0) {
         if (Global* main = Global::Main()) main->UpdateScore = true;
     }
 }

@@ -1,6 +1,7 @@
 // HeightTextAnim: the height result panel. Waits enlarged from creation; Anim
 // shrinks it to rest while it fades in with the height, then brings in the
-// score multiplier label and starts the score count-up when there is a target.
+// score multiplier label and starts the score count-up when a marker was
+// reached and there is a target.
 // Child 0 is the height label, child 1 the best-height label; the panel has an
 // Image of its own.
 #pragma once
@@ -25,4 +26,5 @@ private:
 
     float DefaultScale = 1;
     float targetFade = 0;
+    bool _heightReached = false;  // Anim was given a marker's height
 };

@@ -116,6 +116,15 @@ TEST_F(HeightPanelTest, NoMarkerReachedShowsZeroAndStartsNoCountUp) {
     EXPECT_FALSE(w.global->UpdateScore);
 }
 
+TEST_F(HeightPanelTest, NoMarkerReachedKeepsTheScoreAwayFromAnEarlierLevelsTarget) {
+    Global::TargetScore = 11970;  // the last level's result, never reset by start-up
+    Global::CurrentScore = 12;
+    text->Anim(0, 0);
+    Seconds(2.0);
+    EXPECT_FALSE(w.global->UpdateScore);
+    EXPECT_EQ(Global::CurrentScore, 12);
+}
+
 TEST_F(HeightPanelTest, GoldenBeforeAnimStaysGoldenThroughTheFadeIn) {
     text->GoldenColor();
     text->Anim(35, 0.8f);
