@@ -1,6 +1,8 @@
 #include "runner/PlayerController.h"
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "feedback/HeightAnimation.h"
 #include "feedback/HeightTextAnim.h"
@@ -24,6 +26,16 @@ REGISTER_BEHAVIOUR(PlayerController, Field("smoothness", &PlayerController::smoo
                    Field("OurHeightReached", &PlayerController::OurHeightReached),
                    Field("isCollision", &PlayerController::isCollision),
                    Field("CollisionForce", &PlayerController::CollisionForce));
+
+// The pointer mapping divides by the sensitivity: at 0 the first drag captures an
+// infinite offset and the character can never be steered again.
+REGISTER_VALIDATOR(PlayerController, [](const Behaviour& b, std::vector<std::string>& problems) {
+    const float s = static_cast<const PlayerController&>(b).SensivityFactor;
+    if (s == 0 || !std::isfinite(s))
+        problems.push_back(
+            "SensivityFactor must be a non-zero number (the pointer mapping divides by it); it is " +
+            std::to_string(s));
+});
 
 namespace {
 // The steering target never leaves the track's sideways range.

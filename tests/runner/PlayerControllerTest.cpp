@@ -92,6 +92,19 @@ TEST_F(PlayerControllerTest, RunsForwardAtZspeedWithoutClimbing) {
     EXPECT_NEAR(world.character->Position().y, y0, 1e-3f);
 }
 
+TEST(PlayerSetUpTest, ASensitivityOfZeroIsRefused) {
+    auto faults = [](const std::string& value) {
+        return fixture::ComponentFaults("Player", "PlayerController",
+                                        R"({"SensivityFactor": )" + value + "}");
+    };
+    EXPECT_TRUE(faults("2").empty());
+    EXPECT_TRUE(faults("-1.5").empty());
+    auto zero = faults("0");
+    ASSERT_EQ(zero.size(), 1u) << ::testing::PrintToString(zero);
+    EXPECT_NE(zero[0].find("/Player (PlayerController)"), std::string::npos) << zero[0];
+    EXPECT_NE(zero[0].find("SensivityFactor must be a non-zero number"), std::string::npos) << zero[0];
+}
+
 struct LeanCase {
     const char* name;
     float dxPerStep;

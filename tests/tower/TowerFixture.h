@@ -8,7 +8,10 @@
 // glides; tower boxes (8) do not touch each other or the character.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "feedback/HeightAnimation.h"
@@ -20,6 +23,7 @@
 #include "platform/Engine.h"
 #include "platform/Physics.h"
 #include "platform/Render.h"
+#include "platform/SceneLoader.h"
 #include "platform/SceneObject.h"
 #include "platform/Ui.h"
 #include "platform/services/RecordingHaptics.h"
@@ -30,6 +34,21 @@
 #include "tower/TowerController.h"
 
 namespace fixture {
+
+// What the scene check reports for a scene given as JSON text: empty when it would load.
+inline std::vector<std::string> SceneFaults(const std::string& text) {
+    std::vector<std::string> errors;
+    auto data = ParseSceneText(text, "fixture.json", errors);
+    EXPECT_TRUE(data) << ::testing::PrintToString(errors);
+    if (data) ValidateSceneData(*data, errors);
+    return errors;
+}
+// The same for a scene of one object with one behaviour and the given fields (a JSON object).
+inline std::vector<std::string> ComponentFaults(const std::string& object, const std::string& type,
+                                                const std::string& fields) {
+    return SceneFaults(R"({"objects": [{"name": ")" + object + R"(", "components": [{"type": ")" + type +
+                       R"(", "fields": )" + fields + "}]}]}");
+}
 
 constexpr int kCharacterLayer = 3;
 constexpr int kGroundLayer = 11;

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/SceneLoader.h"
-#include "platform/SceneLoaderData.h"
 #include "tower/TowerFixture.h"
 
 namespace {
@@ -16,11 +14,7 @@ std::vector<std::string> Faults(const std::string& towerFields) {
     const std::string text = R"({"objects": [{"name": "Player", "children": [{"name": "Tower", "components": [
         {"type": "TowerController", "fields": )" +
                              towerFields + "}]}]}]}";
-    std::vector<std::string> errors;
-    auto data = ParseSceneText(text, "tower.json", errors);
-    EXPECT_TRUE(data) << ::testing::PrintToString(errors);
-    if (data) ValidateSceneData(*data, errors);
-    return errors;
+    return fixture::SceneFaults(text);
 }
 
 struct SetUpCase {
@@ -69,13 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CameraSetUpTest, KeyFramesMustFrameEveryTowerSize) {
     auto faults = [](const std::string& frames) {
-        const std::string text = R"({"objects": [{"name": "Cam", "components": [
-            {"type": "CameraFollow", "fields": {"OurFrameReferences": )" +
-                                 frames + "}}]}]}";
-        std::vector<std::string> errors;
-        auto data = ParseSceneText(text, "cam.json", errors);
-        if (data) ValidateSceneData(*data, errors);
-        return errors;
+        return fixture::ComponentFaults("Cam", "CameraFollow", R"({"OurFrameReferences": )" + frames + "}");
     };
     const std::string k0 = R"({"CurrentHeight": 0, "CamPosForThisFrame": [0, 8, -12]})";
     EXPECT_TRUE(faults("[" + k0 + R"(, {"CurrentHeight": 45}, {"CurrentHeight": 90}])").empty());
