@@ -152,13 +152,17 @@ void ForEachRunning(Scene& scene, F f) {
 void Engine::FixedPhase() {
     _fixedAccumulator += time.deltaTime;
     const double step = time.fixedDeltaTime;
+    const double frameTime = time.gameTime;
     while (_fixedAccumulator + 1e-7 >= step) {
         _fixedAccumulator -= step;
+        time.fixedTime += step;
+        time.gameTime = time.fixedTime;
         time.inFixedStep = true;
         ForEachRunning(scene, [](Behaviour* b) { b->OnFixedStep(); });
         physics.Step(time.fixedDeltaTime);
         time.inFixedStep = false;
     }
+    time.gameTime = frameTime;
 }
 
 void Engine::Frame(float realDelta) {

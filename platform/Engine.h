@@ -14,6 +14,8 @@
 //  8. destroyed objects are removed and a requested scene load happens;
 //  9. the front end draws (windowed only; outside the engine).
 // Time: game time is scaled by timeScale; one frame's step is capped at 1/3 s.
+// While a fixed step runs, gameTime reads that step's own time (a multiple of
+// the fixed step), so two steps of one frame see two different times.
 // Headless runs drive Frame with a fixed real step (1/60 s by default), so every
 // run is deterministic.
 #pragma once
@@ -37,7 +39,8 @@ class Camera;
 class RoutineScheduler;
 
 struct TimeState {
-    double gameTime = 0;          // seconds of scaled time since start
+    double gameTime = 0;          // seconds of scaled time since start; inside a fixed step, that step's time
+    double fixedTime = 0;         // game time at the end of the last fixed step
     double realTime = 0;          // seconds of unscaled time since start
     float deltaTime = 0;          // this frame's game-time step
     float unscaledDeltaTime = 0;  // this frame's real-time step

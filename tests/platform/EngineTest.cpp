@@ -48,6 +48,23 @@ TEST_F(EngineTest, FrameRunsPhasesInOrderWithFixedStepsFromTheAccumulator) {
     EXPECT_EQ(g_trace, (std::vector<std::string>{"a.fixed", "a.frame", "a.late"}));
 }
 
+class StepClock : public BehaviourOf<StepClock> {
+public:
+    static constexpr const char* kClassName = "StepClock";
+    std::vector<double> seen;
+    void OnFixedStep() override { seen.push_back(Time().gameTime); }
+};
+REGISTER_BEHAVIOUR(StepClock);
+
+TEST_F(EngineTest, EachFixedStepSeesItsOwnGameTime) {
+    auto* c = engine.scene.Create("c")->Add<StepClock>();
+    engine.Frame(0.05f);  // two steps in one frame
+    ASSERT_EQ(c->seen.size(), 2u);
+    EXPECT_NEAR(c->seen[0], 0.02, 1e-9);
+    EXPECT_NEAR(c->seen[1], 0.04, 1e-9);
+    EXPECT_NEAR(engine.time.gameTime, 0.05, 1e-6);  // the frame's own time outside the steps
+}
+
 TEST_F(EngineTest, FrameStepIsCappedAndScaled) {
     engine.time.timeScale = 0.5f;
     engine.Frame(2.0f);
