@@ -117,9 +117,9 @@ void main() {
     vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
     vec3 toEye = normalize(uCameraPosition - vWorld);
     vec3 h = normalize(toEye + uTowardLight);
-    float spec = pow(max(dot(n, h), 0.0), 40.0) * 0.18 * shadow;
+    float highlight = pow(max(dot(n, h), 0.0), 40.0) * 0.18 * shadow;
     vec3 base = vColor.rgb;
-    vec3 lit = base * (ambient + uSunColor * diffuse * mix(0.35, 1.0, shadow)) + vec3(spec);
+    vec3 lit = base * (ambient + uSunColor * diffuse * mix(0.35, 1.0, shadow)) + vec3(highlight);
     // A soft rim from the sky keeps silhouettes readable against the road.
     float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0);
     lit += uSkyAmbient * rim * 0.18;
