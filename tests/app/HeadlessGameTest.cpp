@@ -42,6 +42,17 @@ Stored ReadStore(const std::string& dir) {
             s.Read(StoredKeys::BestHeightReached, 0)};
 }
 
+// The shipped game on a store of the test's own.
+std::unique_ptr<Game> StartShippedGame(const TempDir& dir, uint64_t seed) {
+    GameOptions g;
+    g.dataDirectory = dir.path;
+    g.seed = seed;
+    std::vector<std::string> errors;
+    auto game = CreateGame(g, errors);
+    for (const auto& e : errors) ADD_FAILURE() << e;
+    return game;
+}
+
 TEST(SampleScene, PassesTheSceneCheck) {
     std::vector<std::string> errors;
     EXPECT_TRUE(CheckSceneFile(DefaultScenePath(), errors));
@@ -50,11 +61,7 @@ TEST(SampleScene, PassesTheSceneCheck) {
 
 TEST(SampleScene, LevelOneBuildsSixChunksAndTheFinishAreaInItsFirstFrame) {
     TempDir dir;
-    GameOptions g;
-    g.dataDirectory = dir.path;
-    g.seed = 3;
-    std::vector<std::string> errors;
-    auto game = CreateGame(g, errors);
+    auto game = StartShippedGame(dir, 3);
     ASSERT_TRUE(game);
     game->engine->Frame(1.0f / 60);
     int chunks = 0, finishes = 0;
@@ -120,12 +127,8 @@ TEST(AutopilotLevel, SecondLevelKeepsTheBestValuesAndAddsCoins) {
 
 TEST(ScriptedDrag, SteeringIntoAWallEndsTheRunAndKeepsTheLevel) {
     TempDir dir;
-    GameOptions g;
-    g.dataDirectory = dir.path;
-    g.seed = 11;
-    std::vector<std::string> errors;
-    auto game = CreateGame(g, errors);
-    ASSERT_TRUE(game) << (errors.empty() ? "" : errors[0]);
+    auto game = StartShippedGame(dir, 11);
+    ASSERT_TRUE(game);
     Engine& e = *game->engine;
 
     // Steer onto the nearest wall ahead.
