@@ -28,7 +28,11 @@ std::string MakeTempDir() {
 
 bool Active(const Ref<SceneObject>& o) { return o && o->ActiveInHierarchy(); }
 
-void DrawProgress(double t, float fraction, int boxes) {
+// The run's share of the track and the tower's size, redrawn in place.
+void DrawProgress(double t, const Global& global) {
+    const TowerController* tower = global.OurTower ? global.OurTower->Get<TowerController>() : nullptr;
+    int boxes = tower ? tower->NumberOfBox() : 0;
+    float fraction = global.DistanceToTravel > 0 ? global.DistanceTraveled / global.DistanceToTravel : 0;
     int filled = static_cast<int>(Clamp01(fraction) * 30.0f + 0.5f);
     std::fprintf(stderr, "\r[%.*s%.*s] %3d%%  %6.1fs  boxes %3d", filled, "##############################",
                  30 - filled, "..............................", static_cast<int>(Clamp01(fraction) * 100), t,
@@ -97,16 +101,11 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
                 if (finished && finishedAt < 0 && pc && !pc->IsLevelEnded() && pc->Zspeed == 0.0f)
                     finishedAt = e.time.realTime + 3.5 + out.boxesAtFinish * 0.05;
                 if (finishedAt >= 0 && e.time.realTime >= finishedAt + 1.0) break;
-                if (live && frame % 30 == 0) {
-                    float f = global->DistanceToTravel > 0 ? global->DistanceTraveled / global->DistanceToTravel : 0;
-                    DrawProgress(e.time.realTime, f, tower ? tower->NumberOfBox() : 0);
-                }
+                if (live && frame % 30 == 0) DrawProgress(e.time.realTime, *global);
             }
             Global* global = Global::Main();
             if (options.progress && global) {
-                auto* tower = global->OurTower ? global->OurTower->Get<TowerController>() : nullptr;
-                float f = global->DistanceToTravel > 0 ? global->DistanceTraveled / global->DistanceToTravel : 0;
-                DrawProgress(e.time.realTime, f, tower ? tower->NumberOfBox() : 0);
+                DrawProgress(e.time.realTime, *global);
                 std::fprintf(stderr, "\n");
             }
             out.result = finished ? "finish" : over ? "game over" : "unfinished";

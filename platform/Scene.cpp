@@ -87,22 +87,14 @@ SceneObject* Scene::CopySubtree(const SceneObject& src, SceneObject* parent,
 }
 
 SceneObject* Scene::Instantiate(const SceneObject& source, Vec3 position, Quat rotation, SceneObject* parent) {
-    std::unordered_map<const SceneObject*, SceneObject*> objMap;
-    std::unordered_map<const Component*, Component*> compMap;
-    SceneObject* copy = CopySubtree(source, parent, objMap, compMap);
+    SceneObject* copy = CopyDormant(source, parent);
     copy->SetPositionAndRotation(position, rotation);
-    MapTable table(objMap, compMap);
-    for (auto& [src, dst] : compMap) const_cast<Component*>(dst)->RemapReferences(table);
     if (!copy->_template) Awaken(copy);
     return copy;
 }
 
 SceneObject* Scene::Instantiate(const SceneObject& source, SceneObject* parent) {
-    std::unordered_map<const SceneObject*, SceneObject*> objMap;
-    std::unordered_map<const Component*, Component*> compMap;
-    SceneObject* copy = CopySubtree(source, parent, objMap, compMap);
-    MapTable table(objMap, compMap);
-    for (auto& [src, dst] : compMap) const_cast<Component*>(dst)->RemapReferences(table);
+    SceneObject* copy = CopyDormant(source, parent);
     if (!copy->_template) Awaken(copy);
     return copy;
 }

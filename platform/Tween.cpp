@@ -92,6 +92,18 @@ void StartQuat(SceneObject& o, TweenChannel ch, Quat from, Quat to, float d, voi
     Start(&o, o.Liveness(), ch, f, t, 4, d, apply);
 }
 Color ToColor(const float* v) { return {v[0], v[1], v[2], v[3]}; }
+
+// Anything with a public `color` and a liveness token: labels, images, sprites, materials.
+template <class T>
+void TweenColor(T& target, Color to, float d) {
+    StartColor(&target, target.Liveness(), target.color, to, d,
+               [](const void* t, const float* v) { As<T>(t)->color = ToColor(v); });
+}
+template <class T>
+void TweenAlpha(T& target, float a, float d) {
+    Start1(&target, target.Liveness(), TweenChannel::Alpha, target.color.a, a, d,
+           [](const void* t, const float* v) { As<T>(t)->color.a = v[0]; });
+}
 }  // namespace
 
 namespace Tween {
@@ -142,30 +154,13 @@ void Rotate(SceneObject& o, Quat to, float d) {
         As<SceneObject>(t)->SetRotation(Normalize(Quat{v[0], v[1], v[2], v[3]}));
     });
 }
-void ColorTo(TextLabel& l, Color to, float d) {
-    StartColor(&l, l.Liveness(), l.color, to, d, [](const void* t, const float* v) { As<TextLabel>(t)->color = ToColor(v); });
-}
-void Fade(TextLabel& l, float a, float d) {
-    Start1(&l, l.Liveness(), TweenChannel::Alpha, l.color.a, a, d,
-           [](const void* t, const float* v) { As<TextLabel>(t)->color.a = v[0]; });
-}
-void ColorTo(Image& i, Color to, float d) {
-    StartColor(&i, i.Liveness(), i.color, to, d, [](const void* t, const float* v) { As<Image>(t)->color = ToColor(v); });
-}
-void Fade(Image& i, float a, float d) {
-    Start1(&i, i.Liveness(), TweenChannel::Alpha, i.color.a, a, d,
-           [](const void* t, const float* v) { As<Image>(t)->color.a = v[0]; });
-}
-void ColorTo(Sprite& s, Color to, float d) {
-    StartColor(&s, s.Liveness(), s.color, to, d, [](const void* t, const float* v) { As<Sprite>(t)->color = ToColor(v); });
-}
-void Fade(Sprite& s, float a, float d) {
-    Start1(&s, s.Liveness(), TweenChannel::Alpha, s.color.a, a, d,
-           [](const void* t, const float* v) { As<Sprite>(t)->color.a = v[0]; });
-}
-void ColorTo(Material& m, Color to, float d) {
-    StartColor(&m, m.Liveness(), m.color, to, d, [](const void* t, const float* v) { As<Material>(t)->color = ToColor(v); });
-}
+void ColorTo(TextLabel& l, Color to, float d) { TweenColor(l, to, d); }
+void Fade(TextLabel& l, float a, float d) { TweenAlpha(l, a, d); }
+void ColorTo(Image& i, Color to, float d) { TweenColor(i, to, d); }
+void Fade(Image& i, float a, float d) { TweenAlpha(i, a, d); }
+void ColorTo(Sprite& s, Color to, float d) { TweenColor(s, to, d); }
+void Fade(Sprite& s, float a, float d) { TweenAlpha(s, a, d); }
+void ColorTo(Material& m, Color to, float d) { TweenColor(m, to, d); }
 void ValueTo(Slider& s, float value, float d) {
     Start1(&s, s.Liveness(), TweenChannel::Value, s.Value(), value, d,
            [](const void* t, const float* v) { As<Slider>(t)->SetValue(v[0]); });
