@@ -7,11 +7,15 @@
 //   OnStart       once, before its first frame, in execution order;
 //   OnFixedStep   every fixed step; OnFrame every frame; OnLateFrame late in it;
 //   OnTriggerBegin / OnCollisionBegin after the physics step that began a contact;
-//   OnPointerPress when the primary pointer is pressed on a collider of its object;
+//   OnPointerPress when the primary pointer is pressed on a collider or a UI
+//                 element of its object (TakesPointerPress says whether the
+//                 class handles presses at all; BehaviourOf answers it);
 //   OnApplicationPause when the application loses or regains focus.
 // Destroyed objects get no further calls. Lower ExecutionOrder runs first
 // within a phase, then creation order.
 #pragma once
+
+#include <type_traits>
 
 #include "platform/Component.h"
 #include "platform/Routine.h"
@@ -35,6 +39,9 @@ public:
     virtual void OnTriggerBegin(Collider& /*other*/) {}
     virtual void OnCollisionBegin(const Collision& /*c*/) {}
     virtual void OnPointerPress() {}
+    // True for a class that overrides OnPointerPress. A UI element whose
+    // behaviours take no press lets the press through to what lies under it.
+    virtual bool TakesPointerPress() const { return false; }
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual int ExecutionOrder() const { return 0; }
 
@@ -63,6 +70,13 @@ private:
     unsigned long long _seq = 0;
 };
 
-// Supplies Clone and ClassName (from the registry's kClassName) for a behaviour.
+// Supplies Clone and ClassName (from the registry's kClassName) for a behaviour,
+// and whether it takes presses: whether T declares its own OnPointerPress.
 template <class T>
-using BehaviourOf = ComponentOf<T, Behaviour>;
+class BehaviourOf : public ComponentOf<T, Behaviour> {
+public:
+    using ComponentOf<T, Behaviour>::ComponentOf;
+    bool TakesPointerPress() const override {
+        return !std::is_same_v<decltype(&T::OnPointerPress), void (Behaviour::*)()>;
+    }
+};

@@ -69,25 +69,22 @@ void Engine::SampleInput() {
 }
 
 namespace {
-// The topmost UI element under a screen point whose object has behaviours to
-// tell; elements without any let presses through.
-SceneObject* UiHit(const Scene& scene, Vec2 screen) {
+// The topmost UI element under a screen point whose object has a behaviour
+// that takes presses; elements without one (pictures, an animated hint) let
+// presses through to what lies under them.
+SceneObject* UiHit(const Scene& scene, Vec2 screen, Vec2 screenSize) {
     SceneObject* hit = nullptr;
     int hitOrder = 0;
     std::function<void(SceneObject&, int)> walk = [&](SceneObject& o, int order) {
         if (!o.ActiveInHierarchy() || o.IsDestroyed()) return;
-        Vec2 size{-1, -1};
-        if (auto* img = o.Get<Image>(); img && img->Enabled()) size = img->size;
-        else if (auto* spr = o.Get<Sprite>(); spr && spr->Enabled()) size = spr->size;
-        if (size.x > 0) {
+        UiRect r;
+        if (UiScreenRect(o, screenSize, r) && r.Contains(screen)) {
             bool listens = false;
             for (const auto& c : o.Components())
-                if (dynamic_cast<Behaviour*>(c.get()) && c->Enabled()) listens = true;
-            Pose p = o.WorldPose();
-            float hw = size.x * std::fabs(p.scale.x) * 0.5f, hh = size.y * std::fabs(p.scale.y) * 0.5f;
+                if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->Enabled() && b->TakesPointerPress())
+                    listens = true;
             // Later siblings and higher canvases are drawn on top.
-            if (listens && std::fabs(screen.x - p.position.x) <= hw && std::fabs(screen.y - p.position.y) <= hh &&
-                (!hit || order >= hitOrder)) {
+            if (listens && (!hit || order >= hitOrder)) {
                 hit = &o;
                 hitOrder = order;
             }
@@ -107,7 +104,7 @@ void TellPress(SceneObject& o) {
 }  // namespace
 
 void Engine::DispatchPointerPress(Vec2 screen) {
-    if (SceneObject* ui = UiHit(scene, screen)) {
+    if (SceneObject* ui = UiHit(scene, screen, screenSize)) {
         TellPress(*ui);
         return;
     }

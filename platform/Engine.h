@@ -110,8 +110,9 @@ public:
     Camera* MainCamera() const;
     void SetApplicationPaused(bool paused);
     // A press of the primary pointer goes to the behaviours of the topmost UI
-    // image or sprite under it that has any, else to those of the first collider
-    // under it (triggers included). Frame calls it for every press.
+    // image or sprite under it with a behaviour that takes presses, else to
+    // those of the first collider under it (triggers included). Frame calls it
+    // for every press.
     void DispatchPointerPress(Vec2 screen);
 
     TimeState time;

@@ -584,6 +584,12 @@ std::vector<EngineType> MakeEngineTypes() {
                          {"color", EngineKind::Color, SET(Image, Color, c.color = v)},
                          {"size", EngineKind::Vec2, SET(Image, Vec2, c.size = v)},
                          {"cornerRadius", EngineKind::Float, SET(Image, float, c.cornerRadius = v)},
+                         {"fillScreen", EngineKind::Bool, SET(Image, bool, c.fillScreen = v)},
+                     }});
+    types.push_back({"PauseButton",
+                     Make<PauseButton>,
+                     {
+                         {"size", EngineKind::Vec2, SET(PauseButton, Vec2, c.size = v)},
                      }});
     types.push_back({"Sprite",
                      Make<Sprite>,

@@ -1,6 +1,7 @@
 #include "platform/Ui.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
@@ -18,4 +19,27 @@ void Canvas::Layout(Vec2 screen) {
 
 void Canvas::OnEnterScene() {
     if (Engine::Exists()) Layout(Engine::Get().screenSize);
+}
+
+bool FillRect(Vec3 position, Vec2 screen, UiRect& out) {
+    if (!(position.x >= 0 && position.x <= screen.x && position.y >= 0 && position.y <= screen.y)) return false;
+    out = {0, 0, screen.x, screen.y};
+    return true;
+}
+
+bool UiScreenRect(const SceneObject& o, Vec2 screen, UiRect& out) {
+    Vec2 size{-1, -1};
+    if (const auto* img = o.Get<Image>(); img && img->Enabled()) {
+        if (img->fillScreen) return FillRect(o.Position(), screen, out);
+        size = img->size;
+    } else if (const auto* spr = o.Get<Sprite>(); spr && spr->Enabled()) {
+        size = spr->size;
+    } else if (const auto* pause = o.Get<PauseButton>(); pause && pause->Enabled()) {
+        size = pause->size;
+    }
+    if (!(size.x > 0 && size.y > 0)) return false;
+    const Pose p = o.WorldPose();
+    const float hw = size.x * std::fabs(p.scale.x) * 0.5f, hh = size.y * std::fabs(p.scale.y) * 0.5f;
+    out = {p.position.x - hw, p.position.y - hh, p.position.x + hw, p.position.y + hh};
+    return true;
 }

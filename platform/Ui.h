@@ -48,6 +48,11 @@ public:
     Color color = Color::White();
     Vec2 size{100, 100};
     float cornerRadius = 0;  // in local units
+    // Covers the whole screen whatever the window's shape (a dim, a flash, a
+    // tap-anywhere area) while its object's centre is on the screen, and
+    // nothing once it is moved off (a panel sliding in brings its tap area with
+    // it); size is then ignored.
+    bool fillScreen = false;
     float Alpha() const { return color.a; }
     void SetAlpha(float a) { color.a = a; }
 };
@@ -63,6 +68,31 @@ public:
     float Alpha() const { return color.a; }
     void SetAlpha(float a) { color.a = a; }
 };
+
+// Where the window offers its pause control: a round button of the given
+// size, centred on its object, shown while the object is active under a
+// canvas. A press on it pauses the game as Esc does; the game never sees it.
+class PauseButton : public ComponentOf<PauseButton> {
+public:
+    static constexpr const char* kClassName = "PauseButton";
+    Vec2 size{88, 88};
+};
+
+// A rectangle in screen pixels from the bottom left.
+struct UiRect {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool Contains(Vec2 p) const { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; }
+    bool Overlaps(const UiRect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+
+// The rectangle a full-screen image at this screen position covers: the whole
+// screen while the position is on it; false (nothing) otherwise.
+bool FillRect(Vec3 position, Vec2 screen, UiRect& out);
+
+// The screen rectangle the object's enabled image, sprite or pause button
+// covers on a screen of the given size (the whole screen for an image that
+// fills it); false when it has none of them. Rotation is not taken into account.
+bool UiScreenRect(const SceneObject& o, Vec2 screen, UiRect& out);
 
 // A horizontal bar whose value is held within [minValue, maxValue].
 class Slider : public ComponentOf<Slider> {

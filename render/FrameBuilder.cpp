@@ -78,6 +78,8 @@ void FrameBuilder::Build(const Engine& engine, int width, int height, float dt, 
     out.Clear();
     out.width = width;
     out.height = height;
+    _width = width;
+    _height = height;
     _dt = dt;
     ++_frame;
     SetupCamera(engine, out);
@@ -211,7 +213,13 @@ void FrameBuilder::CollectUi(const SceneObject& o, const Pose& pose, const Canva
 void FrameBuilder::EmitUi(const UiItem& item, UiList& list, bool screen) const {
     const Component* k = item.element;
     if (const auto* image = dynamic_cast<const Image*>(k)) {
-        AddRect(list, item.placement, image->size, image->cornerRadius, image->color);
+        UiRect fill;
+        if (image->fillScreen && screen) {
+            if (FillRect(item.placement.pose.position, {static_cast<float>(_width), static_cast<float>(_height)},
+                         fill))
+                AddScreenRect(list, fill.x0, fill.y0, fill.x1, fill.y1, 0, image->color);
+        } else
+            AddRect(list, item.placement, image->size, image->cornerRadius, image->color);
     } else if (const auto* sprite = dynamic_cast<const Sprite*>(k)) {
         AddSprite(list, item.placement, sprite->size, SpriteShapeMode(sprite->shape), sprite->color);
     } else if (const auto* slider = dynamic_cast<const Slider*>(k)) {

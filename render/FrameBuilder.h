@@ -118,6 +118,7 @@ private:
 
     const Font* _font;
     float _dt = 0;
+    int _width = 0, _height = 0;
     long long _frame = 0;
     Vec3 _cameraPosition;
     std::vector<UiItem> _screenItems, _worldItems;
