@@ -213,3 +213,7 @@ float Font::MeasureWidth(std::string_view text, float fontSize) const {
     }
     return widest * fontSize;
 }
+
+float Font::GlyphPadding() const {
+    return static_cast<float>(kPadding);
+}

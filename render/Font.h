@@ -43,6 +43,9 @@ public:
     float DistanceScale() const { return _distanceScale; }
     // Atlas texels per em: the size the glyphs were baked at.
     float BakeSize() const { return _bakeSize; }
+    // Atlas texels of distance field around each glyph's ink: a glyph quad is
+    // this much larger than the letter on every side.
+    float GlyphPadding() const;
 
     // Width of the widest line of text at a font size.
     float MeasureWidth(std::string_view text, float fontSize) const;

@@ -83,11 +83,42 @@ void BuildAds(const LocalAdsSdk* sdk, const Font& font, Vec2 screen, UiList& out
 
 void BuildPause(const Font& font, Vec2 screen, UiList& out) {
     const float s = UiScale(screen);
-    AddScreenRect(out, 0, 0, screen.x, screen.y, 0, Color(0.02f, 0.04f, 0.12f, 0.55f));
-    AddScreenText(out, font, {screen.x * 0.5f, screen.y * 0.55f}, "PAUSED", 96 * s, TextAlign::Center,
-                  Color::White(), Color(0.1f, 0.16f, 0.4f, 1));
-    AddScreenText(out, font, {screen.x * 0.5f, screen.y * 0.46f}, "Press Esc to resume", 34 * s,
-                  TextAlign::Center, Color(1, 1, 1, 0.9f));
+    const Vec2 c = screen * 0.5f;
+    AddScreenRect(out, 0, 0, screen.x, screen.y, 0, Color(0.02f, 0.04f, 0.12f, 0.6f));
+    AddScreenText(out, font, {c.x, c.y + 150 * s}, "PAUSED", 96 * s, TextAlign::Center, Color::White(),
+                  Color(0.1f, 0.16f, 0.4f, 1));
+    // A play sign says what a tap does; the triangle's centroid sits a little
+    // right of its box's centre, so the box is nudged left to look centred.
+    AddScreenSprite(out, c, {170 * s, 170 * s}, UiMode::Circle, Color(1, 1, 1, 0.95f));
+    UiPlacement play;
+    play.pose.position = {c.x + 8 * s, c.y, 0};
+    play.pose.rotation = FromEuler({0, 0, -90});  // the triangle points up; a play sign points right
+    AddSprite(out, play, {84 * s, 84 * s}, UiMode::Triangle, Color(0.16f, 0.22f, 0.45f, 1));
+    AddScreenText(out, font, {c.x, c.y - 150 * s}, "Tap to resume", 40 * s, TextAlign::Center,
+                  Color(1, 1, 1, 0.95f));
+    AddScreenText(out, font, {c.x, c.y - 205 * s}, "or press Esc", 28 * s, TextAlign::Center,
+                  Color(1, 1, 1, 0.7f));
+}
+
+void BuildPauseButton(const ScreenRect& at, UiList& out) {
+    const float w = at.x1 - at.x0, h = at.y1 - at.y0;
+    if (w <= 0 || h <= 0) return;
+    const Vec2 c{(at.x0 + at.x1) * 0.5f, (at.y0 + at.y1) * 0.5f};
+    const float d = std::min(w, h);
+    AddScreenSprite(out, c, {d, d}, UiMode::Circle, Color(0.05f, 0.08f, 0.2f, 0.45f));
+    const float barW = d * 0.11f, barH = d * 0.4f, gap = d * 0.09f;
+    for (float side : {-1.0f, 1.0f}) {
+        const float x = c.x + side * (gap + barW * 0.5f);
+        AddScreenRect(out, x - barW * 0.5f, c.y - barH * 0.5f, x + barW * 0.5f, c.y + barH * 0.5f, barW * 0.3f,
+                      Color::White());
+    }
+}
+
+void BuildAll(const Font& font, Vec2 screen, const OverlayState& state, UiList& out) {
+    if (state.pauseControl) BuildPauseButton(state.pauseRect, out);
+    const bool fullScreenAd = state.ads && (state.ads->InterstitialShowing() || state.ads->RewardedShowing());
+    if (state.paused && !fullScreenAd) BuildPause(font, screen, out);
+    BuildAds(state.ads, font, screen, out);
 }
 
 bool HandlePress(LocalAdsSdk* sdk, Vec2 p, Vec2 screen) {

@@ -4,16 +4,13 @@
 #pragma once
 
 #include "common/Math.h"
+#include "platform/Ui.h"
 #include "render/UiDraw.h"
 
 class Font;
 class LocalAdsSdk;
 
-struct ScreenRect {
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels from the bottom left
-    bool Contains(Vec2 p) const { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; }
-    bool Overlaps(const ScreenRect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
-};
+using ScreenRect = UiRect;  // pixels from the bottom left
 
 namespace overlays {
 
@@ -23,7 +20,21 @@ ScreenRect CloseButtonRect(Vec2 screen);
 
 // Appends what the ads stand-in shows now.
 void BuildAds(const LocalAdsSdk* sdk, const Font& font, Vec2 screen, UiList& out);
+// The pause screen: a dim over the whole window, "PAUSED" and how to resume.
 void BuildPause(const Font& font, Vec2 screen, UiList& out);
+// The pause control: a round button with two bars, filling the rectangle.
+void BuildPauseButton(const ScreenRect& at, UiList& out);
+
+// Everything the window draws over the game, in order: the pause control
+// (when offered), the pause screen (when paused and no full-screen ad is up,
+// so "PAUSED" never covers an ad), then the ads.
+struct OverlayState {
+    const LocalAdsSdk* ads = nullptr;
+    bool paused = false;
+    bool pauseControl = false;
+    ScreenRect pauseRect;
+};
+void BuildAll(const Font& font, Vec2 screen, const OverlayState& state, UiList& out);
 
 // A press at p: true when an ad overlay takes it (the game does not see it). A
 // press on the interstitial's close control closes the interstitial.

@@ -18,6 +18,7 @@
 #include "render/GlWindow.h"
 #include "render/Overlays.h"
 #include "render/PointerInput.h"
+#include "render/PressRouter.h"
 #include "render/Screenshot.h"
 
 namespace {
@@ -100,7 +101,10 @@ public:
             if (shot) dt = kScreenshotStep;
             dt = std::clamp(dt, 0.0f, 0.25f);
 
-            const bool paused = !shot && (_userPaused || _focusPaused);
+            _router.Settle(Ads());
+            // A screenshot run ignores the desktop (focus), but a pause asked for by
+            // an input event still holds, so the pause screen can be pictured.
+            const bool paused = _router.Paused() || _focusPaused;
             if (!paused) {
                 if (beforeFrame) beforeFrame(_engine);
                 _engine.Frame(dt);
@@ -144,8 +148,7 @@ private:
         if (!focused) {
             // The button may come up where this window never hears of it: let go now.
             _pointer.Reset();
-            _capturedByOverlay = false;
-            if (_engine.feed.down) _engine.feed.Release();
+            _router.Forget(_engine);
         }
         _engine.SetApplicationPaused(!focused);
     }
@@ -192,7 +195,7 @@ private:
         if (!down || k.repeat) return;
         switch (k.keysym.sym) {
             case SDLK_ESCAPE:
-                _userPaused = !_userPaused;
+                _router.TogglePause(Ads());  // refused while a full-screen ad is up
                 break;
             case SDLK_F3:
                 _engine.debug.enabled = !_engine.debug.enabled;
@@ -206,34 +209,18 @@ private:
     }
 
     void Pointer(const SDL_Event& e) {
-        PointerEvent p = _pointer.Translate(e, _windowSize, _drawable);
-        switch (p.kind) {
-            case PointerEvent::Kind::Down:
-                // A press on an ad belongs to the ad, and so does the drag that follows.
-                _capturedByOverlay = overlays::HandlePress(Ads(), p.position, _drawable);
-                if (!_capturedByOverlay && !_userPaused) _engine.feed.Press(p.position);
-                break;
-            case PointerEvent::Kind::Move:
-                if (!_capturedByOverlay) _engine.feed.MoveTo(p.position);
-                break;
-            case PointerEvent::Kind::Up:
-                if (_capturedByOverlay)
-                    _capturedByOverlay = false;
-                else if (_engine.feed.down) {
-                    _engine.feed.MoveTo(p.position);
-                    _engine.feed.Release();
-                }
-                break;
-            case PointerEvent::Kind::None:
-                break;
-        }
+        const PointerEvent p = _pointer.Translate(e, _windowSize, _drawable);
+        _router.Route(p, _engine, Ads(), _drawable);
     }
 
     void Draw(float dt, bool paused) {
         const int w = static_cast<int>(_drawable.x), h = static_cast<int>(_drawable.y);
         _builder.Build(_engine, w, h, dt, _frame);
-        overlays::BuildAds(Ads(), _font, _drawable, _frame.overlayUi);
-        if (paused) overlays::BuildPause(_font, _drawable, _frame.overlayUi);
+        overlays::OverlayState state;
+        state.ads = Ads();
+        state.paused = paused;
+        state.pauseControl = _router.PauseControl(_engine.scene, Ads(), _drawable, state.pauseRect);
+        overlays::BuildAll(_font, _drawable, state, _frame.overlayUi);
         _renderer.Draw(_frame);
     }
 
@@ -272,8 +259,8 @@ private:
     PointerInput _pointer;
     Vec2 _windowSize{720, 1280}, _drawable{720, 1280};
     std::vector<uint8_t> _pixels;
-    bool _userPaused = false, _focusPaused = false;
-    bool _capturedByOverlay = false;
+    PressRouter _router;
+    bool _focusPaused = false;
     bool _screenshotRequested = false;
 };
 

@@ -2,7 +2,9 @@
 // primary pointer and keys fed to the engine, and the renderer drawing the
 // scene after every engine frame.
 //
-// Keys: Esc pauses and resumes, F3 switches debug lines, F12 saves a PNG to the
+// Presses go through PressRouter: ads first, then the pause control and the
+// pause screen (a press anywhere resumes), then the game.
+// Keys: Esc pauses and resumes (not while a full-screen ad is up), F3 switches debug lines, F12 saves a PNG to the
 // data directory, space is held for the tower's debug box drop. Losing focus
 // pauses the application (the engine's pause callback, so the ads SDK hears it).
 #pragma once

@@ -1,0 +1,183 @@
+// How the window routes presses: ads first, then the pause control and the
+// pause screen, then the game (the engine's input feed).
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/Engine.h"
+#include "platform/SceneObject.h"
+#include "platform/Ui.h"
+#include "platform/services/LocalAdsSdk.h"
+#include "render/Overlays.h"
+#include "render/PressRouter.h"
+
+namespace {
+
+const Vec2 kScreen{720, 1280};
+// The pause control sits 300 reference pixels left of and 470 above the centre
+// of a 720 x 1280 window: at (60, 1110), 84 pixels across.
+const Vec2 kOnPause{60, 1110};
+const Vec2 kInPlay{360, 400};
+
+class PressRouterTest : public ::testing::Test {
+protected:
+    PressRouterTest() {
+        engine.screenSize = kScreen;
+        hud = engine.scene.Create("hud");
+        hud->Add<Canvas>();
+        pause = engine.scene.Create("pause", hud);
+        pause->SetLocalPosition({-300, 470, 0});
+        pause->Add<PauseButton>()->size = {84, 84};
+        engine.Frame(1.0f / 60);  // lays the canvas out
+
+        LocalAdsSdk::Config c;
+        c.latency = 0.5f;
+        ads = std::make_unique<LocalAdsSdk>(c);
+        ads->Init("key", {"banner", "interstitial"});
+        ads->Pump(0);
+    }
+    void Down(Vec2 p) { router.Route({PointerEvent::Kind::Down, p}, engine, ads.get(), kScreen); }
+    void Move(Vec2 p) { router.Route({PointerEvent::Kind::Move, p}, engine, ads.get(), kScreen); }
+    void Up(Vec2 p) { router.Route({PointerEvent::Kind::Up, p}, engine, ads.get(), kScreen); }
+    void Tap(Vec2 p) {
+        Down(p);
+        Up(p);
+    }
+    // What the game saw of the last frame's input.
+    void TakeEdges() {
+        pressed = engine.feed.pressEdge;
+        released = engine.feed.releaseEdge;
+        engine.feed.pressEdge = engine.feed.releaseEdge = false;
+    }
+    void ShowInterstitial() {
+        ads->LoadInterstitial();
+        ads->Pump(1);
+        ASSERT_TRUE(ads->IsInterstitialReady());
+        ads->ShowInterstitial();
+        ads->Pump(1.1);
+        ASSERT_TRUE(ads->InterstitialShowing());
+    }
+    bool Offered() {
+        UiRect r;
+        return router.PauseControl(engine.scene, ads.get(), kScreen, r);
+    }
+
+    Engine engine;
+    SceneObject* hud;
+    SceneObject* pause;
+    std::unique_ptr<LocalAdsSdk> ads;
+    PressRouter router;
+    bool pressed = false, released = false;
+};
+
+TEST_F(PressRouterTest, APressInPlayAndItsDragReachTheGame) {
+    Down(kInPlay);
+    EXPECT_TRUE(engine.feed.down);
+    Move({500, 420});
+    EXPECT_EQ(engine.feed.position, Vec2(500, 420));
+    Up({510, 430});
+    TakeEdges();
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(released);
+    EXPECT_FALSE(engine.feed.down);
+    EXPECT_EQ(engine.feed.position, Vec2(510, 430));
+}
+
+TEST_F(PressRouterTest, PressesOnAnInterstitialNeverReachTheGameAndItsCloseControlClosesIt) {
+    ShowInterstitial();
+    EXPECT_FALSE(Offered()) << "no pause control while the interstitial is up";
+    Down(kInPlay);
+    Move({600, 900});
+    Up({600, 900});
+    TakeEdges();
+    EXPECT_FALSE(pressed);
+    EXPECT_FALSE(released);
+    EXPECT_FALSE(engine.feed.down);
+    EXPECT_NE(engine.feed.position, Vec2(600, 900)) << "the drag on the ad moved the game's pointer";
+    Tap(kOnPause);  // where the pause control would be: the ad's
+    EXPECT_FALSE(router.Paused());
+    const ScreenRect close = overlays::CloseButtonRect(kScreen);
+    Tap({(close.x0 + close.x1) * 0.5f, (close.y0 + close.y1) * 0.5f});
+    EXPECT_FALSE(ads->InterstitialShowing());
+    TakeEdges();
+    EXPECT_FALSE(pressed) << "the press that closed the ad reached the game";
+    Tap(kInPlay);
+    TakeEdges();
+    EXPECT_TRUE(pressed) << "after the ad, presses are the game's again";
+}
+
+TEST_F(PressRouterTest, APressOnTheBannerStaysWithTheBanner) {
+    ads->LoadBanner(BannerSize::Standard, BannerPosition::Bottom);
+    ads->Pump(1);
+    ASSERT_TRUE(ads->BannerVisible());
+    Tap({360, 30});
+    TakeEdges();
+    EXPECT_FALSE(pressed);
+    Tap({360, 300});
+    TakeEdges();
+    EXPECT_TRUE(pressed);
+}
+
+TEST_F(PressRouterTest, ThePauseControlPausesAndAPressAnywhereResumes) {
+    EXPECT_TRUE(Offered());
+    Down(kOnPause);
+    EXPECT_TRUE(router.Paused());
+    Move(kInPlay);
+    Up(kInPlay);
+    TakeEdges();
+    EXPECT_FALSE(pressed) << "the game saw the press on the pause control";
+    EXPECT_FALSE(released);
+    EXPECT_FALSE(Offered()) << "while paused the pause screen is the control";
+    Tap(kInPlay);
+    EXPECT_FALSE(router.Paused());
+    TakeEdges();
+    EXPECT_FALSE(pressed) << "the press that resumed reached the game";
+    Tap(kInPlay);
+    TakeEdges();
+    EXPECT_TRUE(pressed);
+}
+
+TEST_F(PressRouterTest, PausingFromTheKeyIsRefusedWhileAnInterstitialIsUp) {
+    EXPECT_TRUE(router.TogglePause(ads.get()));
+    EXPECT_TRUE(router.Paused());
+    EXPECT_TRUE(router.TogglePause(ads.get()));
+    EXPECT_FALSE(router.Paused());
+    ShowInterstitial();
+    EXPECT_FALSE(router.TogglePause(ads.get()));
+    EXPECT_FALSE(router.Paused());
+}
+
+TEST_F(PressRouterTest, AnAdThatComesUpEndsThePauseSoPausedIsNeverDrawnOverIt) {
+    ASSERT_TRUE(router.TogglePause(ads.get()));
+    ShowInterstitial();
+    router.Settle(ads.get());
+    EXPECT_FALSE(router.Paused());
+}
+
+TEST_F(PressRouterTest, ThePauseControlIsOfferedOnlyWhileItsObjectIsShownUnderACanvas) {
+    pause->SetActive(false);
+    EXPECT_FALSE(Offered());
+    Tap(kOnPause);
+    EXPECT_FALSE(router.Paused());
+    TakeEdges();
+    EXPECT_TRUE(pressed) << "with no control there, the press is the game's";
+    pause->SetActive(true);
+    hud->Get<Canvas>()->SetEnabled(false);
+    EXPECT_FALSE(Offered());
+    hud->Get<Canvas>()->SetEnabled(true);
+    UiRect r;
+    ASSERT_TRUE(router.PauseControl(engine.scene, ads.get(), kScreen, r));
+    EXPECT_NEAR(r.x0, 60 - 42, 1e-3f);
+    EXPECT_NEAR(r.y1, 1110 + 42, 1e-3f);
+}
+
+TEST_F(PressRouterTest, LosingFocusLetsGoOfTheGamesPress) {
+    Down(kInPlay);
+    ASSERT_TRUE(engine.feed.down);
+    router.Forget(engine);
+    EXPECT_FALSE(engine.feed.down);
+    TakeEdges();
+    EXPECT_TRUE(released);
+}
+
+}  // namespace
