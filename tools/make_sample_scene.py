@@ -74,8 +74,11 @@ def label(name, text, position, size=40, color=(1, 1, 1, 1), outline=(0, 0, 0, 0
     return obj(name, position=position, scale=scale, components=comps, children=children, active=active)
 
 
-def image(name, position, size, color, radius=0, components=None, children=None, scale=None):
-    comps = [comp("Image", size=list(size), color=list(color), cornerRadius=radius)]
+def image(name, position, size, color, radius=0, components=None, children=None, scale=None, fill=False):
+    fields = {"size": list(size), "color": list(color), "cornerRadius": radius}
+    if fill:
+        fields["fillScreen"] = True  # covers the whole window at any aspect
+    comps = [comp("Image", **fields)]
     if components:
         comps += components
     return obj(name, position=position, scale=scale, components=comps, children=children)
@@ -409,6 +412,16 @@ def main_camera():
     ])
 
 
+def screen_fill(name, color, components=None):
+    """A full-window image: dims, flashes and tap-anywhere areas."""
+    return image(name, (0, 0, 0), (720, 1280), color, components=components, fill=True)
+
+
+def caption(name, text, position, size=22, color=(1, 1, 1, 0.8)):
+    """A small label that says what a number next to it counts."""
+    return label(name, text, position, size=size, color=color, outline=(0, 0, 0, 0.45))
+
+
 def canvas(name, children, active=True, order=0):
     return obj(name, layer=LAYER_UI, active=active, components=[comp("Canvas", sortOrder=order)], children=children)
 
@@ -422,7 +435,7 @@ def coin_counter(name, position):
 
 def main_menu():
     return canvas("MainMenuCanvas", [
-        label("Title", "SWAYSTACK", (0, 390, 0), size=96, color=(1, 1, 1, 1), outline=(0.1, 0.15, 0.35, 0.8)),
+        label("Title", "SWAYSTACK", (0, 390, 0), size=88, color=(1, 1, 1, 1), outline=(0.1, 0.15, 0.35, 0.8)),
         label("Subtitle", "stack high, sway low", (0, 320, 0), size=34, color=(1, 0.95, 0.8, 1)),
         label("Level", "LEVEL : 1", (0, 230, 0), size=52, color=(1, 0.85, 0.25, 1)),
         coin_counter("Coins", (200, 580, 0)),
@@ -436,24 +449,31 @@ def main_menu():
 
 def in_game():
     return canvas("InGameCanvas", [
-        image("Warning", (0, 0, 0), (720, 1280), (0.95, 0.1, 0.1, 0.0)),
-        image("FeverGlow", (0, 0, 0), (720, 1280), (0.2, 0.9, 1.0, 0.0)),
+        screen_fill("Warning", (0.95, 0.1, 0.1, 0.0)),
+        screen_fill("FeverGlow", (0.2, 0.9, 1.0, 0.0)),
         obj("TopBar", position=(0, 560, 0), children=[
-            image("Plate", (0, 0, 0), (520, 64), (0, 0, 0, 0.25), radius=30),
-            label("Level", "1", (-230, 0, 0), size=36),
-            obj("Progress", components=[comp("Slider", minValue=0, maxValue=1, value=0, size=[380, 22],
-                                             backColor=[1, 1, 1, 0.35], fillColor=[1, 0.85, 0.2, 1])]),
+            image("Plate", (0, 0, 0), (540, 64), (0, 0, 0, 0.25), radius=30),
+            caption("LevelCaption", "LV", (-236, 0, 0), size=22),
+            label("Level", "1", (-200, 0, 0), size=36),
+            obj("Progress", position=(30, 0, 0),
+                components=[comp("Slider", minValue=0, maxValue=1, value=0, size=[380, 22],
+                                 backColor=[1, 1, 1, 0.35], fillColor=[1, 0.85, 0.2, 1])]),
         ]),
-        coin_counter("Coins", (230, 480, 0)),
+        # The window draws its pause control here while a run is on.
+        obj("Pause", position=(-300, 470, 0), components=[comp("PauseButton", size=[84, 84])]),
+        coin_counter("Coins", (230, 470, 0)),
         obj("ScorePanel", position=(0, 440, 0), children=[
             label("Score", "0", (0, 0, 0), size=70, children=[
-                image("Bar", (0, 55, 0), (260, 8), (1, 1, 1, 0.0), radius=4),
+                image("Bar", (0, -40, 0), (260, 8), (1, 1, 1, 0.0), radius=4),
                 label("Multiplier", "", (0, -70, 0), size=44, color=(1, 0.85, 0.2, 0.0)),
             ]),
+            caption("ScoreCaption", "SCORE", (0, 52, 0)),
         ]),
         label("BoxCount", "0", (-260, 330, 0), size=76, color=(1, 1, 1, 1)),
-        label("BoxCaption", "BOXES", (-260, 275, 0), size=24, color=(1, 1, 1, 0.85)),
-        label("TowerScore", "- 0 -", (260, 330, 0), size=30, color=(1, 1, 1, 0.85)),
+        caption("BoxCaption", "BOXES", (-260, 275, 0), size=24, color=(1, 1, 1, 0.85)),
+        # Grows every second by the boxes carried: what carrying a tall tower earns.
+        label("TowerScore", "- 0 -", (260, 330, 0), size=44, color=(1, 1, 1, 0.9)),
+        caption("TowerCaption", "TOWER BONUS", (260, 282, 0), size=20),
         obj("Fever", position=(0, 330, 0), children=[
             obj("FeverSlider", position=(0, -50, 0), components=[
                 comp("Slider", minValue=0, maxValue=1, value=0, size=[300, 16], backColor=[0, 0, 0, 0.3],
@@ -476,29 +496,43 @@ def in_game():
 
 def tap_area():
     """The continue control: a tap anywhere on the screen."""
-    return image("TapArea", (0, 0, 0), (720, 1280), (1, 1, 1, 0), components=[comp("TapToContinueButton")])
+    return screen_fill("TapArea", (1, 1, 1, 0), components=[comp("TapToContinueButton")])
+
+
+# Where the score panel comes to rest on the result screen (the result slides it
+# down to this local y); the result panel is laid out around it, so the score
+# shows once, inside the panel.
+SCORE_PANEL_REST_Y = -350
+RESULT_Y = -285  # the result panel's centre
 
 
 def end_game():
+    def rel(y):
+        return y - RESULT_Y
+
     return canvas("EndGameCanvas", [
         image("HeightPanel", (0, 250, 0), (380, 150), (1, 1, 1, 0.0), radius=24, components=[
             comp("HeightTextAnim", Golden=[1, 0.8, 0.15, 1])], children=[
             label("Height", "0M", (0, 12, 0), size=86, color=(0.2, 0.25, 0.4, 0.0), outline=(0.1, 0.1, 0.2, 0.9)),
             label("Best", "BEST:0M", (0, -52, 0), size=30, color=(0.35, 0.4, 0.55, 0.0), outline=(0, 0, 0, 0)),
         ]),
-        obj("ResultHolder", position=(0, -60, 0), children=[
-            image("Result", (900, 0, 0), (580, 380), (0.12, 0.14, 0.25, 0.88), radius=36,
+        obj("ResultHolder", position=(0, RESULT_Y, 0), children=[
+            # Waits beyond the right edge of the widest window, then slides in.
+            image("Result", (2400, 0, 0), (600, 490), (0.12, 0.14, 0.25, 0.92), radius=36,
                   components=[comp("EndLevelResult")], children=[
-                      label("BestScore", "BEST SCORE : 0", (0, -40, 0), size=36, color=(1, 0.85, 0.3, 1)),
-                      obj("CoinsRow", position=(0, -120, 0), children=[
-                          label("Coins", "0", (20, 0, 0), size=48, align="left"),
-                          sprite("Icon", "coin", (-30, 0, 0), (54, 54), (1, 0.82, 0.2, 1)),
+                      label("BestScore", "BEST SCORE : 0", (0, rel(-215), 0), size=32, color=(1, 0.85, 0.3, 1)),
+                      obj("CoinsRow", position=(0, rel(-150), 0), children=[
+                          label("Coins", "0", (20, 0, 0), size=46, align="left"),
+                          sprite("Icon", "coin", (-30, 0, 0), (52, 52), (1, 0.82, 0.2, 1)),
                       ]),
-                      label("Score", "SCORE : 0", (0, 60, 0), size=54),
-                      label("Title", "LEVEL COMPLETE", (0, 140, 0), size=40, color=(0.6, 1, 0.6, 1)),
+                      # The score itself is the score panel, which comes to rest in the
+                      # panel's middle; this label keeps its text for the record only.
+                      label("Score", "SCORE : 0", (0, rel(SCORE_PANEL_REST_Y), 0), size=54,
+                            color=(1, 1, 1, 0), outline=(0, 0, 0, 0)),
+                      label("Title", "LEVEL COMPLETE", (0, rel(-82), 0), size=44, color=(0.6, 1, 0.6, 1)),
                       # The continue control slides in with the panel, so a tap while
                       # the character brakes or the trucks load cannot skip the result.
-                      label("Continue", "TAP TO CONTINUE", (0, -446, 0), size=44,
+                      label("Continue", "TAP TO CONTINUE", (0, rel(-490), 0), size=38,
                             components=[comp("AnimateTapToContinue")]),
                       tap_area(),
                   ]),
@@ -508,11 +542,12 @@ def end_game():
 
 def game_over():
     return canvas("GameOverCanvas", [
-        image("Dim", (0, 0, 0), (720, 1280), (0.05, 0.05, 0.12, 0.45)),
+        screen_fill("Dim", (0.05, 0.05, 0.12, 0.45)),
         obj("Prompts", components=[comp("TapToContinueBehaviour", TapToContinueText="/GameOverCanvas/Prompts/TapToContinue",
                                         TryAgainText="/GameOverCanvas/Prompts/TryAgain")], children=[
-            label("TryAgain", "TRY AGAIN", (0, 160, 0), size=100, color=(1, 0.35, 0.3, 1)),
-            label("TapToContinue", "TAP TO CONTINUE", (0, -380, 0), size=50),
+            # Sized so that the pulse (1.2 times) stays inside the narrowest window.
+            label("TryAgain", "TRY AGAIN", (0, 160, 0), size=84, color=(1, 0.35, 0.3, 1)),
+            label("TapToContinue", "TAP TO CONTINUE", (0, -380, 0), size=46),
         ]),
         tap_area(),
     ], active=False, order=4)
