@@ -11,7 +11,15 @@
 // repeating routines do not allocate in steady play.
 #pragma once
 
+// libc++ 14 (the browser build's) still keeps the coroutine library under
+// std::experimental; libstdc++ and newer libc++ have it in std.
+#if __has_include(<coroutine>)
 #include <coroutine>
+namespace coro = std;
+#else
+#include <experimental/coroutine>
+namespace coro = std::experimental;
+#endif
 #include <cstddef>
 
 class Routine {
@@ -22,15 +30,15 @@ public:
         double wakeAt = 0;
         Clock clock = Clock::NextFrame;
 
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
         static void* operator new(std::size_t size);
         static void operator delete(void* p, std::size_t size);
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Handle h) : _h(h) {}
@@ -52,6 +60,7 @@ private:
 
 // co_await WaitSeconds(s): s seconds of real time.
 struct WaitSeconds {
+    explicit WaitSeconds(float s) : seconds(s) {}
     float seconds;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const noexcept;
@@ -59,6 +68,7 @@ struct WaitSeconds {
 };
 // co_await WaitGameSeconds(s): s seconds of scaled game time.
 struct WaitGameSeconds {
+    explicit WaitGameSeconds(float s) : seconds(s) {}
     float seconds;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const noexcept;

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the ci preset (warnings are errors) and runs
-# every test. Extra arguments go to ctest, e.g. scripts/test.sh -R Noise
+# Installs what is missing, builds with GCC (preset ci) and with clang 14
+# (preset clang), warnings as errors in both, and runs every test on each.
+# Extra arguments go to ctest, e.g. scripts/test.sh -R Noise
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$here/scripts/setup.sh" ci
 cd "$here"
-ctest --preset ci --output-on-failure -j2 "$@"
+jobs="${SWAYSTACK_TEST_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}"
+for preset in ci clang; do
+  "$here/scripts/setup.sh" "$preset"
+  echo "test.sh: running the $preset tests"
+  ctest --preset "$preset" --output-on-failure -j"$jobs" "$@"
+done

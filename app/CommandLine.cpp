@@ -1,0 +1,88 @@
+#include "app/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <climits>
+#include <cstdint>
+
+namespace {
+// Whole decimal numbers only: no sign for unsigned values, no spaces, no
+// trailing text, nothing outside [lo, hi]. CLI11's own conversion accepts
+// forms like "0x10" and "1e3" that a player would not mean as a level.
+template <typename T>
+CLI::Validator WholeNumber(T lo, T hi, T& target) {
+    return CLI::Validator(
+        [lo, hi, &target](std::string& s) -> std::string {
+            T v{};
+            const char* b = s.data();
+            const char* e = b + s.size();
+            auto [p, ec] = std::from_chars(b, e, v);
+            if (s.empty() || p != e || (ec != std::errc() && ec != std::errc::result_out_of_range))
+                return "expects a whole number, got \"" + s + "\"";
+            if (ec == std::errc::result_out_of_range || v < lo || v > hi)
+                return "must be between " + std::to_string(lo) + " and " + std::to_string(hi) + ", got " + s;
+            target = v;
+            return {};
+        },
+        "", "");
+}
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+    CommandLine cl;
+    CLI::App app{"Swaystack: carry a swaying tower of boxes down the track.", "swaystack"};
+    app.set_help_flag("-h,--help", "Print this help and exit");
+
+    bool headless = false;
+    bool autopilot = false;
+    std::string checkScene, dataDir, scene, screenshot, levelText, seedText, framesText;
+    int level = 0;
+    uint64_t seed = 0;
+    int frames = 0;
+
+    auto* check = app.add_option("--check-scene", checkScene, "Check a scene file and exit (0 when it is sound)");
+    auto* head = app.add_flag("--headless", headless, "Play one level with no window and print a JSON summary");
+    app.add_flag("--autopilot", autopilot, "Let the autopilot steer (through the pointer, as a finger would)");
+    app.add_option("--level", levelText, "Set the stored level before the run")
+        ->check(WholeNumber<int>(1, INT_MAX, level));
+    app.add_option("--seed", seedText, "Seed every random draw, so a run repeats exactly")
+        ->check(WholeNumber<uint64_t>(0, UINT64_MAX, seed));
+    app.add_option("--data-dir", dataDir, "Keep progress and the device log in DIR");
+    app.add_option("--scene", scene, "Play this scene file instead of the shipped one");
+    auto* shot = app.add_option("--screenshot", screenshot, "Run the window for --frames frames, save a PNG, quit");
+    auto* framesOpt = app.add_option("--frames", framesText, "Frames to run before the screenshot")
+                          ->check(WholeNumber<int>(1, INT_MAX, frames));
+    framesOpt->needs(shot);
+    shot->needs(framesOpt);
+    check->excludes(head)->excludes(shot);
+    head->excludes(shot);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        cl.mode = CommandLine::Mode::Exit;
+        cl.exitCode = kExitOk;
+        cl.out = app.help();
+        return cl;
+    } catch (const CLI::ParseError& e) {
+        cl.mode = CommandLine::Mode::Exit;
+        cl.exitCode = kExitBadInput;
+        cl.err = std::string("swaystack: ") + e.what() + "\nRun with --help for the options.\n";
+        return cl;
+    }
+
+    if (!checkScene.empty()) {
+        cl.mode = CommandLine::Mode::CheckScene;
+        cl.checkScenePath = checkScene;
+        return cl;
+    }
+    cl.mode = headless ? CommandLine::Mode::Headless : CommandLine::Mode::Window;
+    cl.headless.autopilot = cl.windowed.autopilot = autopilot;
+    cl.headless.level = cl.windowed.level = level;
+    if (!seedText.empty()) cl.headless.seed = cl.windowed.seed = seed;
+    cl.headless.dataDirectory = cl.windowed.dataDirectory = dataDir;
+    cl.headless.scenePath = cl.windowed.scenePath = scene;
+    cl.windowed.screenshotPath = screenshot;
+    cl.windowed.frames = frames;
+    return cl;
+}

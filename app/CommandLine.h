@@ -1,0 +1,34 @@
+// The game's command line: every option, its type and range, and the exit
+// codes a caller can rely on. Parsing never exits the process; main() does.
+#pragma once
+
+#include <string>
+
+#include "app/Headless.h"
+#include "app/WindowedGame.h"
+
+// Exit codes of the swaystack executable.
+enum ExitCode : int {
+    kExitOk = 0,
+    kExitBadInput = 2,   // a bad option or value, or a scene file that fails its check
+    kExitNoDisplay = 3,  // the windowed game was asked for where there is no window
+    kExitWindowFailed = 4,  // a display is there but the window or its GL context failed
+    kExitScreenshotFailed = 5,  // the screenshot could not be written
+};
+
+struct CommandLine {
+    enum class Mode { Window, Headless, CheckScene, Exit };
+    Mode mode = Mode::Window;
+    HeadlessOptions headless;
+    WindowedOptions windowed;
+    std::string checkScenePath;
+    // Mode::Exit: end at once with this code, after printing `out` on stdout
+    // (help) and `err` on stderr (what was wrong, with a pointer to --help).
+    int exitCode = kExitOk;
+    std::string out;
+    std::string err;
+};
+
+// Reads argv. Numbers are checked against their range before they are used, so
+// `--level 4294967297` is refused instead of wrapping to level 1.
+CommandLine ParseCommandLine(int argc, const char* const* argv);

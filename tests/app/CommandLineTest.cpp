@@ -1,0 +1,104 @@
+// The command line: modes, values that reach the options, and refusals with
+// exit code 2 for every value out of its range.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+
+namespace {
+CommandLine Parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "swaystack");
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+}  // namespace
+
+TEST(CommandLine, NoArgumentsOpensTheWindowWithDefaults) {
+    CommandLine cl = Parse({});
+    EXPECT_EQ(cl.mode, CommandLine::Mode::Window);
+    EXPECT_EQ(cl.windowed.level, 0);
+    EXPECT_EQ(cl.windowed.seed, 0u);  // from the clock
+    EXPECT_EQ(cl.headless.seed, 1u);  // headless runs repeat unless told otherwise
+    EXPECT_TRUE(cl.windowed.screenshotPath.empty());
+}
+
+TEST(CommandLine, HeadlessTakesEveryValue) {
+    CommandLine cl = Parse({"--headless", "--autopilot", "--level", "2147483647", "--seed", "18446744073709551615",
+                            "--data-dir", "/tmp/d", "--scene", "s.json"});
+    ASSERT_EQ(cl.mode, CommandLine::Mode::Headless) << cl.err;
+    EXPECT_TRUE(cl.headless.autopilot);
+    EXPECT_EQ(cl.headless.level, 2147483647);
+    EXPECT_EQ(cl.headless.seed, 18446744073709551615ull);
+    EXPECT_EQ(cl.headless.dataDirectory, "/tmp/d");
+    EXPECT_EQ(cl.headless.scenePath, "s.json");
+}
+
+TEST(CommandLine, SeedsAboveTwoToTheSixtyThreeStayDistinct) {
+    // A signed parse used to clamp every one of these to the same seed.
+    EXPECT_EQ(Parse({"--headless", "--seed", "9223372036854775808"}).headless.seed, 9223372036854775808ull);
+    EXPECT_EQ(Parse({"--headless", "--seed", "9223372036854775809"}).headless.seed, 9223372036854775809ull);
+}
+
+TEST(CommandLine, ScreenshotTakesItsFileAndFrames) {
+    CommandLine cl = Parse({"--screenshot", "a.png", "--frames", "300", "--level", "7"});
+    ASSERT_EQ(cl.mode, CommandLine::Mode::Window) << cl.err;
+    EXPECT_EQ(cl.windowed.screenshotPath, "a.png");
+    EXPECT_EQ(cl.windowed.frames, 300);
+    EXPECT_EQ(cl.windowed.level, 7);
+}
+
+TEST(CommandLine, CheckSceneNamesItsFile) {
+    CommandLine cl = Parse({"--check-scene", "scenes/x.json"});
+    EXPECT_EQ(cl.mode, CommandLine::Mode::CheckScene);
+    EXPECT_EQ(cl.checkScenePath, "scenes/x.json");
+}
+
+TEST(CommandLine, HelpGoesToStdoutAndExitsZero) {
+    CommandLine cl = Parse({"--help"});
+    EXPECT_EQ(cl.mode, CommandLine::Mode::Exit);
+    EXPECT_EQ(cl.exitCode, 0);
+    EXPECT_NE(cl.out.find("--headless"), std::string::npos);
+    EXPECT_TRUE(cl.err.empty());
+}
+
+struct Refusal {
+    const char* name;
+    std::vector<std::string> args;
+    const char* says;  // a piece of the message
+};
+
+class CommandLineRefusal : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(CommandLineRefusal, ExitsTwoAndSaysWhy) {
+    CommandLine cl = Parse(GetParam().args);
+    EXPECT_EQ(cl.mode, CommandLine::Mode::Exit);
+    EXPECT_EQ(cl.exitCode, 2);
+    EXPECT_NE(cl.err.find(GetParam().says), std::string::npos) << cl.err;
+    EXPECT_NE(cl.err.find("--help"), std::string::npos) << cl.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, CommandLineRefusal,
+    ::testing::Values(
+        Refusal{"LevelPastTwoToThe32", {"--headless", "--level", "4294967297"}, "between 1 and 2147483647"},
+        Refusal{"LevelPastIntMax", {"--headless", "--level", "2147483648"}, "between 1 and 2147483647"},
+        Refusal{"LevelZero", {"--headless", "--level", "0"}, "between 1 and 2147483647"},
+        Refusal{"LevelNegative", {"--headless", "--level", "-5"}, "between 1 and 2147483647"},
+        Refusal{"LevelNotANumber", {"--headless", "--level", "ten"}, "whole number"},
+        Refusal{"LevelTrailingText", {"--headless", "--level", "3x"}, "whole number"},
+        Refusal{"LevelHex", {"--headless", "--level", "0x10"}, "whole number"},
+        Refusal{"FramesPastTwoToThe32", {"--screenshot", "a.png", "--frames", "4294967296"}, "between 1 and"},
+        Refusal{"FramesZero", {"--screenshot", "a.png", "--frames", "0"}, "between 1 and"},
+        Refusal{"SeedPastTwoToThe64", {"--headless", "--seed", "18446744073709551616"}, "between 0 and"},
+        Refusal{"SeedNegative", {"--headless", "--seed", "-1"}, "whole number"},
+        Refusal{"LevelWithoutValue", {"--headless", "--level"}, "--level"},
+        Refusal{"UnknownOption", {"--fly"}, "--fly"},
+        Refusal{"ScreenshotWithoutFrames", {"--screenshot", "a.png"}, "--frames"},
+        Refusal{"FramesWithoutScreenshot", {"--frames", "10"}, "--screenshot"},
+        Refusal{"HeadlessScreenshot", {"--headless", "--screenshot", "a.png", "--frames", "3"}, "excludes"},
+        Refusal{"CheckSceneWhilePlaying", {"--check-scene", "a.json", "--headless"}, "excludes"}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });

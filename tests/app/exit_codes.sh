@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The executable's exit codes as a caller sees them: 0 done, 2 bad input,
+# 3 no window available. Usage: exit_codes.sh path/to/swaystack source-dir
+set -u
+game="$1"
+src="$2"
+fails=0
+expect() {
+    local want="$1"; shift
+    local got
+    "$@" >/dev/null 2>&1
+    got=$?
+    if [ "$got" -ne "$want" ]; then
+        echo "FAIL: exit $got, wanted $want: $*"
+        fails=$((fails + 1))
+    fi
+}
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+
+expect 0 "$game" --help
+expect 2 "$game" --headless --level 4294967297
+expect 2 "$game" --frames 10
+expect 2 "$game" --no-such-option
+expect 0 "$game" --check-scene "$src/scenes/SampleScene.json"
+expect 2 "$game" --check-scene "$tmp/missing.json"
+echo '{ "objects": [' > "$tmp/broken.json"
+expect 2 "$game" --check-scene "$tmp/broken.json"
+expect 2 "$game" --headless --scene "$tmp/broken.json"
+# No display and no way to get one: the windowed game says so and exits 3.
+expect 3 env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$game" --data-dir "$tmp/d"
+expect 0 "$game" --headless --autopilot --seed 3 --data-dir "$tmp/h"
+
+if [ "$fails" -ne 0 ]; then exit 1; fi
+echo "exit codes as documented"
