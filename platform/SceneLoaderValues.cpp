@@ -586,6 +586,11 @@ std::vector<EngineType> MakeEngineTypes() {
                          {"cornerRadius", EngineKind::Float, SET(Image, float, c.cornerRadius = v)},
                          {"fillScreen", EngineKind::Bool, SET(Image, bool, c.fillScreen = v)},
                      }});
+    types.push_back({"UiAnchor",
+                     Make<UiAnchor>,
+                     {
+                         {"anchor", EngineKind::Vec2, SET(UiAnchor, Vec2, c.anchor = v)},
+                     }});
     types.push_back({"PauseButton",
                      Make<PauseButton>,
                      {

@@ -15,6 +15,32 @@ void Canvas::Layout(Vec2 screen) {
     Vec3 parentScale = o.Parent() ? o.Parent()->LossyScale() : Vec3::One();
     auto safe = [](float v, float s) { return std::fabs(s) > 1e-12f ? v / s : v; };
     o.SetLocalScale({safe(_scale, parentScale.x), safe(_scale, parentScale.y), 1.0f});
+    for (SceneObject* child : o.Children())
+        if (child)
+            if (auto* a = child->Get<UiAnchor>()) a->Apply(screen);
+}
+
+Vec2 Canvas::Margin(Vec2 screen) const {
+    if (referenceResolution.x <= 0 || referenceResolution.y <= 0) return {0, 0};
+    const float scale = std::min(screen.x / referenceResolution.x, screen.y / referenceResolution.y);
+    if (!(scale > 0)) return {0, 0};
+    return {std::max(0.0f, (screen.x / scale - referenceResolution.x) * 0.5f),
+            std::max(0.0f, (screen.y / scale - referenceResolution.y) * 0.5f)};
+}
+
+void UiAnchor::Apply(Vec2 screen) {
+    SceneObject& o = Object();
+    const Canvas* canvas = o.Parent() ? o.Parent()->Get<Canvas>() : nullptr;
+    if (!canvas) return;
+    const Vec2 margin = canvas->Margin(screen);
+    const Vec2 shift{Clamp(anchor.x, -1.0f, 1.0f) * margin.x, Clamp(anchor.y, -1.0f, 1.0f) * margin.y};
+    const Vec3 p = o.LocalPosition();
+    o.SetLocalPosition({p.x + shift.x - _applied.x, p.y + shift.y - _applied.y, p.z});
+    _applied = shift;
+}
+
+void UiAnchor::OnEnterScene() {
+    if (Engine::Exists()) Apply(Engine::Get().screenSize);
 }
 
 void Canvas::OnEnterScene() {

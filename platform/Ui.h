@@ -22,10 +22,32 @@ public:
     // Places and scales the canvas object for a screen of the given size.
     void Layout(Vec2 screen);
     float ScaleFactor() const { return _scale; }
+    // How far, in reference pixels, the screen's edges lie beyond the reference
+    // frame on each side (0 on one axis; the other grows as the window is
+    // wider or taller than the reference's shape).
+    Vec2 Margin(Vec2 screen) const;
     void OnEnterScene() override;
 
 private:
     float _scale = 1.0f;
+};
+
+// Keeps a canvas's direct child at its distance from a screen edge or corner
+// rather than from the centre. anchor is -1..1 on each axis (-1 left or
+// bottom, 0 centre, 1 right or top); the child's position is authored in the
+// reference frame and follows that point of the real screen as the window's
+// shape differs from the reference's. The shift is applied as a change, so a
+// position the game set since (a tween, a re-parenting) moves with it.
+class UiAnchor : public ComponentOf<UiAnchor> {
+public:
+    static constexpr const char* kClassName = "UiAnchor";
+    Vec2 anchor{0, 0};
+    // Moves the object for a screen of this size under its parent canvas.
+    void Apply(Vec2 screen);
+    void OnEnterScene() override;
+
+private:
+    Vec2 _applied{0, 0};  // the shift in place now, in the canvas's units
 };
 
 enum class TextAlign { Center, Left, Right };

@@ -422,6 +422,16 @@ def caption(name, text, position, size=22, color=(1, 1, 1, 0.8)):
     return label(name, text, position, size=size, color=color, outline=(0, 0, 0, 0.45))
 
 
+def anchored(o, x, y):
+    """Keeps a HUD element at its distance from a screen edge or corner (x, y in
+    -1..1) when the window is wider or taller than the reference."""
+    o.setdefault("components", []).append(comp("UiAnchor", anchor=[x, y]))
+    return o
+
+
+TOP, TOP_LEFT, TOP_RIGHT = (0, 1), (-1, 1), (1, 1)
+
+
 def canvas(name, children, active=True, order=0):
     return obj(name, layer=LAYER_UI, active=active, components=[comp("Canvas", sortOrder=order)], children=children)
 
@@ -438,7 +448,7 @@ def main_menu():
         label("Title", "SWAYSTACK", (0, 390, 0), size=88, color=(1, 1, 1, 1), outline=(0.1, 0.15, 0.35, 0.8)),
         label("Subtitle", "stack high, sway low", (0, 320, 0), size=34, color=(1, 0.95, 0.8, 1)),
         label("Level", "LEVEL : 1", (0, 230, 0), size=52, color=(1, 0.85, 0.25, 1)),
-        coin_counter("Coins", (200, 580, 0)),
+        anchored(coin_counter("Coins", (200, 580, 0)), *TOP_RIGHT),
         sprite("HowToPlay", "box", (0, -240, 0), (420, 36), (1, 1, 1, 0.55), children=[
             sprite("Hand", "hand", (0, -20, 0), (110, 110), (1, 1, 1, 1), components=[
                 comp("HowToPlay", leftTarget=-150, RightTarget=150)]),
@@ -451,30 +461,30 @@ def in_game():
     return canvas("InGameCanvas", [
         screen_fill("Warning", (0.95, 0.1, 0.1, 0.0)),
         screen_fill("FeverGlow", (0.2, 0.9, 1.0, 0.0)),
-        obj("TopBar", position=(0, 560, 0), children=[
+        anchored(obj("TopBar", position=(0, 560, 0), children=[
             image("Plate", (0, 0, 0), (540, 64), (0, 0, 0, 0.25), radius=30),
             caption("LevelCaption", "LV", (-236, 0, 0), size=22),
             label("Level", "1", (-200, 0, 0), size=36),
             obj("Progress", position=(30, 0, 0),
                 components=[comp("Slider", minValue=0, maxValue=1, value=0, size=[380, 22],
                                  backColor=[1, 1, 1, 0.35], fillColor=[1, 0.85, 0.2, 1])]),
-        ]),
+        ]), *TOP),
         # The window draws its pause control here while a run is on.
-        obj("Pause", position=(-300, 470, 0), components=[comp("PauseButton", size=[84, 84])]),
-        coin_counter("Coins", (230, 470, 0)),
-        obj("ScorePanel", position=(0, 440, 0), children=[
+        anchored(obj("Pause", position=(-300, 470, 0), components=[comp("PauseButton", size=[84, 84])]), *TOP_LEFT),
+        anchored(coin_counter("Coins", (230, 470, 0)), *TOP_RIGHT),
+        anchored(obj("ScorePanel", position=(0, 440, 0), children=[
             label("Score", "0", (0, 0, 0), size=70, children=[
                 image("Bar", (0, -40, 0), (260, 8), (1, 1, 1, 0.0), radius=4),
                 label("Multiplier", "", (0, -70, 0), size=44, color=(1, 0.85, 0.2, 0.0)),
             ]),
             caption("ScoreCaption", "SCORE", (0, 52, 0)),
-        ]),
-        label("BoxCount", "0", (-260, 330, 0), size=76, color=(1, 1, 1, 1)),
-        caption("BoxCaption", "BOXES", (-260, 275, 0), size=24, color=(1, 1, 1, 0.85)),
+        ]), *TOP),
+        anchored(label("BoxCount", "0", (-260, 330, 0), size=76, color=(1, 1, 1, 1)), *TOP_LEFT),
+        anchored(caption("BoxCaption", "BOXES", (-260, 275, 0), size=24, color=(1, 1, 1, 0.85)), *TOP_LEFT),
         # Grows every second by the boxes carried: what carrying a tall tower earns.
-        label("TowerScore", "- 0 -", (260, 330, 0), size=44, color=(1, 1, 1, 0.9)),
-        caption("TowerCaption", "TOWER BONUS", (260, 282, 0), size=20),
-        obj("Fever", position=(0, 330, 0), children=[
+        anchored(label("TowerScore", "- 0 -", (260, 330, 0), size=44, color=(1, 1, 1, 0.9)), *TOP_RIGHT),
+        anchored(caption("TowerCaption", "TOWER BONUS", (260, 282, 0), size=20), *TOP_RIGHT),
+        anchored(obj("Fever", position=(0, 330, 0), children=[
             obj("FeverSlider", position=(0, -50, 0), components=[
                 comp("Slider", minValue=0, maxValue=1, value=0, size=[300, 16], backColor=[0, 0, 0, 0.3],
                      fillColor=[0.25, 0.95, 1.0, 1])]),
@@ -488,7 +498,7 @@ def in_game():
                                    FeverSlider="/InGameCanvas/Fever/FeverSlider",
                                    FeverBackground="/InGameCanvas/FeverGlow",
                                    perfectmessage="/InGameCanvas/Perfect")]),
-        ]),
+        ]), *TOP),
         label("Perfect", "PERFECT!", (0, -170, 0), size=72, color=(1, 0.9, 0.3, 0.0),
               components=[comp("PerfectmESSAGE")]),
     ], active=False, order=2)

@@ -63,7 +63,7 @@ std::string ShapeName(const ::testing::TestParamInfo<Shape>& info) {
     return info.param.name;
 }
 
-[[maybe_unused]] std::string Env(const char* name) {
+std::string Env(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
 }
@@ -396,5 +396,263 @@ TEST_P(ScreenFits, OverlaysStayInsideTheWindowAndTheirDimsCoverIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ScreenFits, ::testing::ValuesIn(kShapes), ShapeName);
+
+// ---- windowed: screenshots of each screen under a virtual display ----
+
+constexpr int kNoDisplay = 3;
+const char* const kScreens[] = {"menu", "run", "pause", "game over", "ad", "result"};
+
+// Plays headless frames (with the autopilot, or aiming at a wall) until the
+// screen is reached and has settled.
+bool FastForward(Engine& e, Game& game, const std::string& screen, Autopilot& pilot) {
+    std::vector<Collider*> hits;
+    if (screen == "game over" || screen == "ad") pilot.aim = [&](Engine& en) { return AimAtWall(en, hits); };
+    const std::string target = screen == "ad" ? "game over" : screen == "pause" ? "run" : screen;
+    // Settled: the menu's hint and the run under way a while; the try-again
+    // pulse near its peak; the result panel in with its coins counted.
+    const int settle = screen == "menu" ? 40 : screen == "run" || screen == "pause" ? 300 : screen == "result" ? 150 : 60;
+    int there = 0;
+    for (int i = 0; i < 60 * 120 && there < settle; ++i) {
+        if (screen != "menu") pilot.BeforeFrame(e);
+        e.Frame(1.0f / 60);
+        if (ScreenOf() == target) ++there;
+    }
+    pilot.aim = nullptr;
+    if (there < settle) return false;
+    if (screen == "ad") {
+        game.ads->LoadInterstitial();
+        for (int i = 0; i < 600 && !game.ads->IsInterstitialReady(); ++i) e.Frame(1.0f / 60);
+        game.ads->ShowInterstitial();
+        for (int i = 0; i < 60 && !game.ads->InterstitialShowing(); ++i) e.Frame(1.0f / 60);
+        return game.ads->InterstitialShowing();
+    }
+    return true;
+}
+
+void PushClick(Vec2 at, int windowHeight) {
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event ev{};
+        ev.type = type;
+        ev.button.button = SDL_BUTTON_LEFT;
+        ev.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        ev.button.x = static_cast<int>(at.x);
+        ev.button.y = windowHeight - 1 - static_cast<int>(at.y);
+        SDL_PushEvent(&ev);
+    }
+}
+
+void PushEsc() {
+    SDL_Event ev{};
+    ev.type = SDL_KEYDOWN;
+    ev.key.keysym.sym = SDLK_ESCAPE;
+    SDL_PushEvent(&ev);
+}
+
+// Writes one line per visible canvas label: its ink box (pixels from the
+// bottom left) and text; then a line "frames BEFORE AFTER" with the engine's
+// frame count when the job's input was pushed and at the end.
+void WriteLabels(const Engine& e, Vec2 screen, long long framesBefore, const std::string& path) {
+    std::ofstream out(path);
+    UiList one;
+    const Font& font = TestFont();
+    e.scene.ForEachObject([&](SceneObject& o) {
+        const TextLabel* l = o.Get<TextLabel>();
+        const Canvas* canvas = o.GetInParents<Canvas>();
+        if (!l || !l->Enabled() || !o.ActiveInHierarchy() || !canvas || l->color.a < 0.6f) return;
+        if (l->text.find_first_not_of(" \n") == std::string::npos) return;
+        one.Clear();
+        AddText(one, font, UiPlacement{o.WorldPose(), true}, l->text, l->fontSize, l->align, l->color, l->outline,
+                true);
+        UiRect box{1e9f, 1e9f, -1e9f, -1e9f};
+        for (const UiRect& r : TextInk(font, {&one}))
+            box = {std::min(box.x0, r.x0), std::min(box.y0, r.y0), std::max(box.x1, r.x1), std::max(box.y1, r.y1)};
+        if (box.x1 - box.x0 < 12 || box.y1 - box.y0 < 12 || !box.Overlaps({0, 0, screen.x, screen.y})) return;
+        std::string text = l->text;
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        out << box.x0 << ' ' << box.y0 << ' ' << box.x1 << ' ' << box.y1 << ' ' << text << '\n';
+    });
+    out << "frames " << framesBefore << ' ' << e.time.frameCount << '\n';
+}
+
+int RunShapeJob() {
+    const std::string screen = Env("SWAYSTACK_SHAPES_JOB");
+    const std::string png = Env("SWAYSTACK_SHAPES_OUT");
+    WindowOptions w;
+    w.screenshotPath = png;
+    w.frames = 6;
+    if (std::sscanf(Env("SWAYSTACK_SHAPES_SIZE").c_str(), "%dx%d", &w.width, &w.height) != 2) return 2;
+    GameOptions g;
+    g.dataDirectory = fs::path(png).parent_path() / "data";
+    g.seed = 7;
+    std::vector<std::string> errors;
+    std::unique_ptr<Game> game = CreateGame(g, errors);
+    if (!game) return 7;
+    Autopilot pilot;
+    PressRouter offer;  // only to find where the window offers its pause control
+    int frame = 0;
+    long long framesBefore = 0;
+    bool reached = true;
+    const int rc = RunWindowed(*game->engine, w, [&](Engine& e) {
+        ++frame;
+        if (frame == 1) reached = FastForward(e, *game, screen, pilot);
+        if (screen == "run") pilot.BeforeFrame(e);
+        if (frame == 2) {
+            framesBefore = e.time.frameCount;
+            UiRect r;
+            if (screen == "pause" && offer.PauseControl(e.scene, game->ads.get(), e.screenSize, r))
+                PushClick({(r.x0 + r.x1) * 0.5f, (r.y0 + r.y1) * 0.5f}, w.height);
+            if (screen == "ad") PushEsc();  // refused: the ad stays on top, unpaused
+        }
+    });
+    if (rc == 0) WriteLabels(*game->engine, {static_cast<float>(w.width), static_cast<float>(w.height)}, framesBefore,
+                             png + ".labels");
+    return rc != 0 ? rc : reached ? 0 : 8;
+}
+
+class ShapeJobEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (Env("SWAYSTACK_SHAPES_JOB").empty()) return;
+        const int rc = RunShapeJob();
+        std::fflush(nullptr);
+        std::_Exit(rc);
+    }
+};
+const auto* g_shapeJob = ::testing::AddGlobalTestEnvironment(new ShapeJobEnvironment);
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;  // top row first
+    std::vector<std::pair<UiRect, std::string>> labels;
+    long long framesBefore = 0, framesAfter = 0;
+    // Brightness at (x, y) in pixels from the bottom left.
+    float Luma(int x, int y) const {
+        const uint8_t* p = &rgb[(static_cast<size_t>(height - 1 - y) * width + x) * 3];
+        return 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
+    }
+    float MeanLuma(int x0, int y0, int x1, int y1) const {
+        double sum = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) sum += Luma(x, y);
+        return static_cast<float>(sum / ((x1 - x0) * (y1 - y0)));
+    }
+};
+
+std::string Quote(const std::string& s) {
+    return "'" + s + "'";
+}
+
+// Takes the screenshot of one screen at one shape; the exit status of the job.
+int Take(const Shape& shape, const std::string& screen, Picture& out) {
+    const fs::path dir = fs::temp_directory_path() / ("swaystack-shapes-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::string file = std::string(shape.name) + "-" + screen + ".png";
+    std::replace(file.begin(), file.end(), ' ', '-');
+    const fs::path png = dir / file;
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string cmd = "SWAYSTACK_SHAPES_JOB=" + Quote(screen) + " SWAYSTACK_SHAPES_OUT=" + Quote(png.string()) +
+                            " SWAYSTACK_SHAPES_SIZE=" + std::to_string(shape.width) + "x" +
+                            std::to_string(shape.height) + " xvfb-run -a -s '-screen 0 1400x1400x24' " + Quote(self) +
+                            " > " + Quote(png.string() + ".log") + " 2>&1";
+    const int status = std::system(cmd.c_str());
+    const int rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (rc == 0) {
+        int n = 0;
+        unsigned char* data = stbi_load(png.string().c_str(), &out.width, &out.height, &n, 3);
+        if (!data) return -2;
+        out.rgb.assign(data, data + static_cast<size_t>(out.width) * out.height * 3);
+        stbi_image_free(data);
+        std::ifstream labels(png.string() + ".labels");
+        for (std::string line; std::getline(labels, line);) {
+            std::istringstream in(line);
+            if (line.rfind("frames ", 0) == 0) {
+                std::string word;
+                in >> word >> out.framesBefore >> out.framesAfter;
+                continue;
+            }
+            UiRect r;
+            std::string text;
+            in >> r.x0 >> r.y0 >> r.x1 >> r.y1;
+            std::getline(in, text);
+            out.labels.push_back({r, text});
+        }
+    }
+    const std::string keep = Env("SWAYSTACK_SHAPES_KEEP");
+    std::error_code ec;
+    if (!keep.empty()) {
+        fs::create_directories(keep, ec);
+        fs::copy_file(png, fs::path(keep) / file, fs::copy_options::overwrite_existing, ec);
+    }
+    fs::remove(png, ec);
+    fs::remove(png.string() + ".labels", ec);
+    if (rc == 0) fs::remove(png.string() + ".log", ec);
+    return rc;
+}
+
+// Glyph strokes: sharp steps of brightness along the rows of a box.
+float StrokeSteps(const Picture& p, const UiRect& r) {
+    const int x0 = std::max(0, static_cast<int>(r.x0)), x1 = std::min(p.width - 1, static_cast<int>(r.x1));
+    const int y0 = std::max(0, static_cast<int>(r.y0)), y1 = std::min(p.height - 1, static_cast<int>(r.y1));
+    int steps = 0, rows = 0;
+    for (int y = y0; y <= y1; ++y, ++rows)
+        for (int x = x0 + 1; x <= x1; ++x)
+            if (std::fabs(p.Luma(x, y) - p.Luma(x - 1, y)) > 40.0f) ++steps;
+    return rows > 0 ? static_cast<float>(steps) / static_cast<float>(rows) : 0;
+}
+
+const Shape kShotShapes[] = {
+    {"Portrait720x1280", 720, 1280},
+    {"Narrow480x1280", 480, 1280},
+    {"Landscape1280x720", 1280, 720},
+};
+
+class WindowShapes : public ::testing::TestWithParam<Shape> {
+protected:
+    void SetUp() override {
+        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    }
+};
+
+TEST_P(WindowShapes, EveryScreenShowsItsTextInsideTheWindow) {
+    const Shape& shape = GetParam();
+    std::map<std::string, Picture> shots;
+    for (const char* screen : kScreens) {
+        Picture& p = shots[screen];
+        const int rc = Take(shape, screen, p);
+        if (rc == kNoDisplay) GTEST_SKIP() << "no display, even a virtual one";
+        ASSERT_EQ(rc, 0) << screen << ": the screenshot job failed (8: the screen was never reached)";
+        ASSERT_EQ(p.width, shape.width);
+        ASSERT_EQ(p.height, shape.height);
+        if (std::string(screen) != "ad") {
+            EXPECT_FALSE(p.labels.empty()) << screen << ": no label on screen";
+        }
+        for (const auto& [box, text] : p.labels) {
+            EXPECT_TRUE(Inside(box, shape.Size())) << screen << ":" << text << " runs outside the window";
+            if (std::string(screen) == "ad" || std::string(screen) == "pause") continue;  // under a dim or an ad
+            EXPECT_GT(StrokeSteps(p, box), 1.5f) << screen << ":" << text << " shows no strokes";
+        }
+    }
+    // The game-over dim reaches the window's top corners (sky in the running frame).
+    const Picture& run = shots["run"];
+    const Picture& over = shots["game over"];
+    const int w = shape.width, h = shape.height, k = 24;
+    for (int x0 : {4, w - 4 - k}) {
+        EXPECT_LT(over.MeanLuma(x0, h - 4 - k, x0 + k, h - 4), run.MeanLuma(x0, h - 4 - k, x0 + k, h - 4) * 0.8f)
+            << "the game-over dim does not reach the corner at x " << x0;
+    }
+    // Paused: the play disc in the middle, and the game stood still.
+    const Picture& pause = shots["pause"];
+    const float s = std::min(w / 720.0f, h / 1280.0f);
+    EXPECT_GT(pause.Luma(w / 2, h / 2 - static_cast<int>(65 * s)), 200.0f) << "no pause screen";
+    // The click goes in during window frame 2 and is read at the start of frame 3:
+    // frame 2 is the last one the game plays, of the five after the click.
+    EXPECT_EQ(pause.framesAfter - pause.framesBefore, 1) << "the game ran on while paused";
+    EXPECT_EQ(run.framesAfter - run.framesBefore, 5) << "the game did not run in the running shot";
+    // The interstitial was not paused by Esc: its card is on top, with no "PAUSED" dim over it.
+    const Picture& ad = shots["ad"];
+    EXPECT_GT(ad.Luma(w / 2, h / 2 - static_cast<int>(200 * s)), 220.0f) << "the ad card is not on top";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, WindowShapes, ::testing::ValuesIn(kShotShapes), ShapeName);
 
 }  // namespace
