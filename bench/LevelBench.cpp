@@ -1,5 +1,8 @@
 // A whole level played headless with the autopilot: how many simulated seconds
-// one wall-clock second buys, and the process's peak memory.
+// one wall-clock second buys (and one second of this thread's processor time,
+// which load on the machine disturbs less), and the process's peak memory.
+// Then the whole fixed step of a level-30 track carrying a 150-box tower: its
+// median, 99th percentile and worst time; and the allocations mid-run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,11 +13,19 @@
 #include <filesystem>
 #include <vector>
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
 #include "app/Autopilot.h"
 #include "app/GameSetup.h"
 #include "app/Headless.h"
-#include "platform/Engine.h"
 #include "bench/AllocCounter.h"
+#include "level/Global.h"
+#include "platform/Engine.h"
+#include "platform/SceneObject.h"
+#include "runner/PlayerController.h"
+#include "tower/TowerController.h"
 
 namespace {
 // Peak resident set size of the process so far, in MiB (Linux VmHWM).
@@ -26,24 +37,33 @@ double PeakResidentMiB() {
     return 0;
 }
 
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 void BM_HeadlessLevel(benchmark::State& state) {
     HeadlessOptions o;
     o.level = static_cast<int>(state.range(0));
     o.autopilot = true;
     o.progress = false;
-    double simulated = 0, wall = 0;
+    double simulated = 0, wall = 0, cpu = 0;
     uint64_t seed = 1;
     for (auto _ : state) {
         o.seed = seed++;
         HeadlessResult r;
+        const double cpu0 = ThreadCpuSeconds();
         if (!PlayHeadless(o, r)) {
             state.SkipWithError("the game did not start");
             return;
         }
+        cpu += ThreadCpuSeconds() - cpu0;
         simulated += r.simulatedSeconds;
         wall += r.wallSeconds;
     }
     state.counters["sim_s_per_wall_s"] = wall > 0 ? simulated / wall : 0;
+    state.counters["sim_s_per_cpu_s"] = cpu > 0 ? simulated / cpu : 0;
     state.counters["peak_rss_MiB"] = PeakResidentMiB();
 }
 BENCHMARK(BM_HeadlessLevel)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -84,4 +104,97 @@ void BM_RunAllocations(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_RunAllocations)->Iterations(300)->Unit(benchmark::kMicrosecond);
+}  // namespace
+
+namespace {
+// The whole fixed step (one 0.02 s frame: fixed handlers, the physics step, its
+// events, then the frame's handlers) on level 30 with a 150-box tower steered
+// by the autopilot. The tower is built at the start of a run and held out of
+// the break test; once obstacles have knocked off half of it, or a wall ended
+// the run, the level starts again with a full tower (not timed).
+void BM_FixedStepLevel30(benchmark::State& state) {
+    GameOptions g;
+    g.seed = 7;
+    g.level = 30;
+    std::string dir = std::filesystem::temp_directory_path() / "swaystack-bench-level30";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    g.dataDirectory = dir;
+    std::vector<std::string> errors;
+    auto game = CreateGame(g, errors);
+    if (!game) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    Engine& e = *game->engine;
+    Autopilot pilot;
+    TowerController* tower = nullptr;
+    int runs = 0;
+    // A fresh run of the level with the tower built to its full height.
+    auto startRun = [&]() -> bool {
+        if (runs++ > 0) {
+            Global::GameStop = true;  // as a finished run leaves it: the menu comes first
+            e.LoadSceneNow("SampleScene");
+        }
+        pilot = Autopilot();
+        for (int i = 0; i < 600 && Global::GameStop; ++i) {  // the menu and the start press
+            pilot.BeforeFrame(e);
+            e.Frame(1.0f / 60);
+        }
+        Global* global = Global::Main();
+        tower = global && global->OurTower ? global->OurTower->Get<TowerController>() : nullptr;
+        const SceneObject* boxTemplate = e.scene.FindTemplate("Box");
+        if (Global::GameStop || !tower || !boxTemplate) return false;
+        for (int i = tower->NumberOfBox(); i < TowerController::kMaxTowerBoxes; ++i) {
+            const Vec3 at =
+                tower->Object().Position() + tower->towerOffset + tower->boxOffset * static_cast<float>(i);
+            SceneObject* box = Instantiate(*boxTemplate, at, Quat::Identity());
+            if (auto* c = box->Get<Collider>()) tower->OnTriggerBegin(*c);
+        }
+        for (auto& rec : tower->boxes) rec->updateZError = false;
+        for (int i = 0; i < 50 && !Global::GameStop; ++i) {  // the boxes fly in and land
+            pilot.BeforeFrame(e);
+            e.Frame(0.02f);
+        }
+        return !Global::GameStop;
+    };
+    if (!startRun()) {
+        state.SkipWithError("the run did not start");
+        return;
+    }
+
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> us;
+    us.reserve(20000);
+    double boxSteps = 0;
+    for (auto _ : state) {
+        // Obstacles knock boxes off and a wall may end the run: then the level starts again.
+        if (Global::GameStop || tower->NumberOfBox() < TowerController::kMaxTowerBoxes / 2) {
+            state.PauseTiming();
+            const bool ok = startRun();
+            state.ResumeTiming();
+            if (!ok) {
+                state.SkipWithError("the run did not start again");
+                break;
+            }
+        }
+        pilot.BeforeFrame(e);
+        const auto t0 = Clock::now();
+        e.Frame(0.02f);  // exactly one fixed step
+        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        boxSteps += tower->NumberOfBox();
+    }
+    std::sort(us.begin(), us.end());
+    auto at = [&](double q) {
+        return us.empty() ? 0.0 : us[std::min(us.size() - 1, static_cast<size_t>(q * static_cast<double>(us.size())))];
+    };
+    state.counters["p50_us"] = at(0.5);
+    state.counters["p99_us"] = at(0.99);
+    state.counters["worst_us"] = us.empty() ? 0.0 : us.back();
+    state.counters["mean_boxes"] = us.empty() ? 0.0 : boxSteps / static_cast<double>(us.size());
+    state.counters["runs"] = runs;
+    game.reset();
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_FixedStepLevel30)->Iterations(1500)->Unit(benchmark::kMicrosecond);
 }  // namespace

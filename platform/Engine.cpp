@@ -11,16 +11,12 @@
 #include "platform/RoutineScheduler.h"
 #include "platform/Ui.h"
 
-namespace {
-Engine* g_engine = nullptr;
-}
-
 Engine::Engine(EngineConfig config) : _routines(std::make_unique<RoutineScheduler>()) {
-    if (g_engine) {
+    if (s_running) {
         std::fprintf(stderr, "swaystack: only one engine may run at a time\n");
         std::abort();
     }
-    g_engine = this;
+    s_running = this;
     dataDirectory = config.dataDirectory;
     random.Seed(config.seed);
     if (config.logToStderr) {
@@ -46,18 +42,13 @@ Engine::~Engine() {
     tweens.Clear();
     if (_fileSink) log.RemoveSink(_fileSink.get());
     if (_stderrSink) log.RemoveSink(_stderrSink.get());
-    g_engine = nullptr;
+    s_running = nullptr;
 }
 
-Engine& Engine::Get() {
-    if (!g_engine) {
-        std::fprintf(stderr, "swaystack: no engine is running\n");
-        std::abort();
-    }
-    return *g_engine;
+void Engine::NoEngine() {
+    std::fprintf(stderr, "swaystack: no engine is running\n");
+    std::abort();
 }
-
-bool Engine::Exists() { return g_engine != nullptr; }
 
 void Engine::SampleInput() {
     input.pointer.pressed = feed.pressEdge;

@@ -88,9 +88,14 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The running engine (one at a time).
-    static Engine& Get();
-    static bool Exists();
+    // The running engine (one at a time). Inline: behaviours read the clock
+    // and the services through it many times per step.
+    static Engine& Get() {
+        if (!s_running) [[unlikely]]
+            NoEngine();
+        return *s_running;
+    }
+    static bool Exists() { return s_running != nullptr; }
 
     // Runs one frame whose real duration is realDelta seconds.
     void Frame(float realDelta);
@@ -138,6 +143,9 @@ public:
     std::function<void()> betweenFrames;
 
 private:
+    [[noreturn]] static void NoEngine();
+    static inline Engine* s_running = nullptr;
+
     void SampleInput();
     void StartPhase();
     void FixedPhase();

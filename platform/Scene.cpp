@@ -75,6 +75,7 @@ SceneObject* Scene::CopySubtree(const SceneObject& src, SceneObject* parent,
     copy->_localPosition = src._localPosition;
     copy->_localRotation = src._localRotation;
     copy->_localScale = src._localScale;
+    copy->InvalidateWorldPose();
     objMap[&src] = copy;
     for (const auto& c : src._components) {
         std::unique_ptr<Component> clone = c->Clone();

@@ -11,7 +11,16 @@ SceneObject::SceneObject(Scene* scene, std::string n)
 
 SceneObject::~SceneObject() = default;
 
-void SceneObject::Touch() { ++_placementVersion; }
+void SceneObject::Touch() {
+    ++_placementVersion;
+    InvalidateWorldPose();
+}
+
+void SceneObject::InvalidateWorldPose() {
+    if (!_worldValid) return;
+    _worldValid = false;
+    for (SceneObject* c : _children) c->InvalidateWorldPose();
+}
 
 void SceneObject::SetLayer(int layer) {
     layer = Clamp(layer, 0, 31);
@@ -37,11 +46,15 @@ void SceneObject::SetLocalScale(Vec3 s) {
     Touch();
 }
 
-Pose SceneObject::WorldPose() const {
-    Pose local{_localPosition, _localRotation, _localScale};
-    if (!_parent) return local;
-    Pose p = _parent->WorldPose();
-    return Pose{p.TransformPoint(_localPosition), Normalize(p.rotation * _localRotation), Scale(p.scale, _localScale)};
+void SceneObject::ComputeWorldPose() const {
+    if (!_parent) {
+        _world = Pose{_localPosition, _localRotation, _localScale};
+    } else {
+        const Pose& p = _parent->WorldPose();
+        _world = Pose{p.TransformPoint(_localPosition), Normalize(p.rotation * _localRotation),
+                      Scale(p.scale, _localScale)};
+    }
+    _worldValid = true;
 }
 
 Vec3 SceneObject::LossyScale() const { return WorldPose().scale; }

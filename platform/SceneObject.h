@@ -2,7 +2,9 @@
 // index, an active flag, a tag, a layer and components.
 //
 // Placement: local position/rotation/scale relative to the parent; the world
-// placement is derived on demand. Re-parenting keeps the world placement unless
+// placement is derived on demand and cached: it is computed again only after
+// this object's or an ancestor's placement or parent changed, and the cached
+// value is exactly what a fresh computation gives. Re-parenting keeps the world placement unless
 // asked not to. Objects are owned by the Scene; hold Ref<SceneObject> to keep a
 // handle that notices removal.
 #pragma once
@@ -44,7 +46,10 @@ public:
     void SetLocalEuler(Vec3 degrees) { SetLocalRotation(FromEuler(degrees)); }
 
     // --- world placement ---
-    Pose WorldPose() const;
+    const Pose& WorldPose() const {
+        if (!_worldValid) ComputeWorldPose();
+        return _world;
+    }
     Vec3 Position() const { return WorldPose().position; }
     Quat Rotation() const { return WorldPose().rotation; }
     Vec3 LossyScale() const;
@@ -113,6 +118,11 @@ public:
 private:
     friend class Scene;
     void Touch();
+    // Drops the cached world placement of this object and of its subtree. An
+    // object without a valid cache never has a descendant with one, so the walk
+    // stops at the first object already dropped.
+    void InvalidateWorldPose();
+    void ComputeWorldPose() const;
     void NotifyActiveChanged(bool wasActive);
 
     Scene* _scene;
@@ -131,4 +141,6 @@ private:
     bool _survive = false;
     unsigned _placementVersion = 0;
     unsigned long long _creationSeq = 0;
+    mutable Pose _world;
+    mutable bool _worldValid = false;
 };

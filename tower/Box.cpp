@@ -8,6 +8,7 @@
 #include "platform/Render.h"
 #include "platform/SceneObject.h"
 #include "runner/PlayerController.h"
+#include "tower/ChainRotation.h"
 #include "tower/TowerController.h"
 
 namespace {
@@ -38,7 +39,8 @@ void Box::ConfigureBoxes(TowerController& t) {
     const int h = t.NumberOfBox();
     const float s = static_cast<float>(h - 1) / 5.0f;
     PlayerController* pc = t.Controller();
-    speed = (pc ? pc->Zspeed : 0.0f) * Time().fixedDeltaTime;
+    fixedDeltaTime = Time().fixedDeltaTime;
+    speed = (pc ? pc->Zspeed : 0.0f) * fixedDeltaTime;
     height = h;
     forceScale = Lerp(1.0f, t.forceScale, s);
     zSway = t.zSway;
@@ -47,9 +49,15 @@ void Box::ConfigureBoxes(TowerController& t) {
     maxZerror = t.BreakDistanceZ;
     breakAngles = &t.breakAngles;
     stiffness = Lerp(0.0f, t.stiffness, s);
-    origin = t.Object().Position() + t.towerOffset;
-    topPosition = t.topPosition;
+    SetSpine(t.Object().Position() + t.towerOffset, t.topPosition);
+}
+
+void Box::SetSpine(Vec3 spineOrigin, Vec3 top) {
+    origin = spineOrigin;
+    topPosition = top;
     axis = topPosition - origin;
+    axisLength = Length(axis);
+    axisDirection = Normalize(axis);
 }
 
 void Box::SetPos(Vec3 target, Vec3 wind) {
@@ -64,8 +72,8 @@ void Box::SetPos(Vec3 target, Vec3 wind) {
 
     // 3. Rest point on the straight spine from the base to the top point.
     float d = 0;
-    if (height >= 1 && idx >= 1) d = Length(axis) * static_cast<float>(idx) / static_cast<float>(height - 1);
-    const Vec3 rest = origin + Normalize(axis) * d;
+    if (height >= 1 && idx >= 1) d = axisLength * static_cast<float>(idx) / static_cast<float>(height - 1);
+    const Vec3 rest = origin + axisDirection * d;
 
     // 4. Springs toward the chain target and toward the spine, sideways and up only.
     Vec3 chain = (target - (pos + (vd - vd * wobble))) * (1.0f - stiffness);
@@ -107,7 +115,7 @@ void Box::SetPos(Vec3 target, Vec3 wind) {
             delta = Vec3(0, 0, 0);
         }
         if (body) {
-            body->SetVelocity(delta / Time().fixedDeltaTime);
+            body->SetVelocity(delta / fixedDeltaTime);
             body->SetAngularVelocity(Vec3{});
         }
     } else {
@@ -128,12 +136,7 @@ void Box::SetRot(Vec3 up, Vec3 down) {
     if (!update) return;
     PhysicsBody* body = obj.Get();
     if (!body) return;
-    const Vec3 dir = Normalize(up - down);
-    const Vec3 f = Normalize(Cross(Vec3::Left(), dir));
-    Quat look = LookRotation(f, dir + Vec3::Up());
-    // Only yaw and roll stay: the pitch about the sideways axis is dropped.
-    const Vec3 euler = ToEuler(look);
-    const Quat rot = FromEuler(Vec3(0, euler.y, euler.z));
+    const Quat rot = ChainRotation(up, down);
     if (IsFinite(rot)) body->Object().SetRotation(rot);
 }
 

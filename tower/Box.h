@@ -50,14 +50,21 @@ public:
     static inline Vec3 origin;
     static inline Vec3 topPosition;
     static inline Vec3 axis;
+    // Per-step constants of the spine and the clock, taken once for the whole chain.
+    static inline float axisLength = 0;
+    static inline Vec3 axisDirection;
+    static inline float fixedDeltaTime = 0.02f;
     // The tower's own curve (not a copy), so the snapshot costs nothing per step.
     static inline const AngleCurve* breakAngles = nullptr;
 
     static void ConfigureBoxes(TowerController& t);
+    // The spine from origin to top (origin, topPosition, axis and its length and direction).
+    static void SetSpine(Vec3 spineOrigin, Vec3 top);
     // One chain step: target is the box below plus the tower's boxOffset, wind
     // this box's sideways displacement for the step.
     void SetPos(Vec3 target, Vec3 wind);
-    // Turns the box object along the chain between the box above and below.
+    // Turns the box object along the chain between the box above and below
+    // (see ChainRotation for the rule and its closed form).
     void SetRot(Vec3 up, Vec3 down);
     // The private render material of the box's visual (its first child).
     Material* Mat();

@@ -166,6 +166,8 @@ struct LayerCase {
     bool collide;
     bool restsOnGround;
 };
+// Printed by name, so a test's listing says which case it is.
+void PrintTo(const LayerCase& c, std::ostream* os) { *os << (c.collide ? "collide" : "blocked"); }
 
 class LayerMatrixTest : public PhysicsTest, public ::testing::WithParamInterface<LayerCase> {};
 
@@ -191,7 +193,8 @@ TEST_P(LayerMatrixTest, MatrixBlocksOrAllowsThePair) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layers, LayerMatrixTest,
-                         ::testing::Values(LayerCase{true, true}, LayerCase{false, false}));
+                         ::testing::Values(LayerCase{true, true}, LayerCase{false, false}),
+                         [](const auto& info) { return std::string(info.param.collide ? "Collide" : "Blocked"); });
 
 TEST_F(PhysicsTest, LayerChangeTakesEffectFromTheNextStep) {
     engine.physics.SetLayersCollide(3, 5, false);

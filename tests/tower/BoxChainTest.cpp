@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
 
 #include "tower/TowerFixture.h"
 
@@ -30,9 +31,7 @@ protected:
         Box::wobble = 0;
         Box::maxZerror = 1;
         Box::speed = 0;
-        Box::origin = kOrigin;
-        Box::topPosition = kOrigin;
-        Box::axis = Vec3{};
+        Box::SetSpine(kOrigin, kOrigin);
         Box::breakAngles = &curve;
     }
 
@@ -75,9 +74,7 @@ TEST_F(BoxChainTest, RestPointsShareTheSpineEvenly) {
     // With no spring and no velocity a box moves by 0.6 of its height gap and
     // the whole of its depth gap to its rest point.
     Box::height = 3;
-    Box::origin = Vec3{};
-    Box::topPosition = Vec3(0, 4, 4);
-    Box::axis = Box::topPosition;
+    Box::SetSpine(Vec3{}, Vec3(0, 4, 4));
     for (int idx = 0; idx < 3; ++idx) {
         Box& b = Record(Vec3{}, idx);
         b.SetPos(Vec3{}, Vec3{});
@@ -93,6 +90,8 @@ struct RatioCase {
     float zSway, maxZ;
     float expected;
 };
+// Printed by name, so a test's listing says which case it is.
+void PrintTo(const RatioCase& c, std::ostream* os) { *os << c.name; }
 
 class BreakRatioTest : public BoxChainTest, public ::testing::WithParamInterface<RatioCase> {};
 
@@ -124,6 +123,8 @@ struct MemoryCase {
     bool fever;
     float expected;
 };
+// Printed by name, so a test's listing says which case it is.
+void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.name; }
 
 class InstabilityMemoryTest : public BoxChainTest, public ::testing::WithParamInterface<MemoryCase> {};
 
@@ -168,8 +169,8 @@ TEST_F(BoxChainTest, LandedBoxIsDrivenThroughItsBodyWithTheKick) {
     b.obj->SetAngularVelocity(Vec3(1, 2, 3));
     const Vec3 wind(0.05f, 0, 0);
     b.SetPos(kOrigin, wind);
-    const float dt = Time().fixedDeltaTime;
-    ExpectNear(b.obj->Velocity(), Vec3(0.05f, -0.08f, 0.2f) / dt, 1e-3f);
+    // Per second at the 0.02 s fixed step.
+    ExpectNear(b.obj->Velocity(), Vec3(2.5f, -4, 10), 1e-3f);
     ExpectNear(b.obj->AngularVelocity(), Vec3{});
     ExpectNear(b.position, kOrigin + Vec3(0.05f, -0.08f, 0));
 }
@@ -214,6 +215,8 @@ struct TurnCase {
     Vec3 up, down;
     Vec3 boxUp;  // where the box's own up axis points afterwards
 };
+// Printed by name, so a test's listing says which case it is.
+void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.name; }
 
 class SetRotTest : public BoxChainTest, public ::testing::WithParamInterface<TurnCase> {};
 
@@ -259,6 +262,8 @@ struct SnapshotCase {
     int boxes;
     float forceScale, stiffness;  // with the tower's 0.5 and 0.5
 };
+// Printed by name, so a test's listing says which case it is.
+void PrintTo(const SnapshotCase& c, std::ostream* os) { *os << c.boxes << " boxes"; }
 
 class SnapshotTest : public BoxChainTest, public ::testing::WithParamInterface<SnapshotCase> {};
 
@@ -287,6 +292,7 @@ TEST_P(SnapshotTest, ConfigureBoxesBlendsTowardTheTowerFromSixBoxes) {
 
 INSTANTIATE_TEST_SUITE_P(Heights, SnapshotTest,
                          ::testing::Values(SnapshotCase{1, 1, 0}, SnapshotCase{5, 0.6f, 0.4f},
-                                           SnapshotCase{6, 0.5f, 0.5f}, SnapshotCase{8, 0.5f, 0.5f}));
+                                           SnapshotCase{6, 0.5f, 0.5f}, SnapshotCase{8, 0.5f, 0.5f}),
+                         [](const auto& info) { return std::to_string(info.param.boxes) + "Boxes"; });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "tower/TowerFixture.h"
@@ -87,6 +88,8 @@ struct HitCase {
     const char* line;
     bool gameOver;
 };
+// Printed by name, so a test's listing says which case it is.
+void PrintTo(const HitCase& c, std::ostream* os) { *os << c.name; }
 
 class CollisionCheckTest : public TowerEventsTest, public ::testing::WithParamInterface<HitCase> {};
 

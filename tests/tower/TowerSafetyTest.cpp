@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct SetUpCase {
     std::string fields;
     std::string fragment;  // empty: the scene is accepted
 };
+// Printed by name, so a test's listing says which case it is.
+void PrintTo(const SetUpCase& c, std::ostream* os) { *os << c.name; }
 
 class TowerSetUpTest : public ::testing::TestWithParam<SetUpCase> {};
 

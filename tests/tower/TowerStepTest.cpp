@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -112,16 +113,20 @@ TEST_F(TowerStepTest, SingleBoxTopPointSitsOnTheBaseWithItsDampedVelocity) {
     tower().topPosition = Base() + Vec3(4, 3, 2);
     tower().topVel = Vec3(0.3f, 0, 0);
     Step();
-    const float damped = 0.3f * (1 - tower().topDrag / 10);
-    EXPECT_NEAR(tower().topPosition.x, Base().x + damped, 1e-5f);
+    // topDrag 0.075 takes 0.75 % of the velocity off: 0.3 * 0.9925.
+    ASSERT_EQ(tower().topDrag, 0.075f);
+    EXPECT_NEAR(tower().topPosition.x, Base().x + 0.29775f, 1e-5f);
     EXPECT_NEAR(tower().topPosition.y, Base().y, 1e-5f);
     EXPECT_NEAR(tower().topPosition.z, Base().z, 1e-5f);
 }
 
 struct LeanCase {
+    const char* name;
     float degrees;
-    float balance;  // b with topBalanceLoss 0.5
+    float balance;  // b with topBalanceLoss 0.5: 1 - (1 - cos lean) / 0.5, at least 0.2
 };
+// Printed by name, so a test's listing says which case it is.
+void PrintTo(const LeanCase& c, std::ostream* os) { *os << c.name; }
 
 class TopBalanceTest : public TowerStepTest, public ::testing::WithParamInterface<LeanCase> {};
 
@@ -136,14 +141,18 @@ TEST_P(TopBalanceTest, SpringWeakensAsTheTopLeans) {
     const float restTopX = (Base() + tower().boxOffset * 5.0f).x;
     Step();
     const float k = (tower().topPosition.x - x0) / (restTopX - x0);
-    EXPECT_NEAR(k, GetParam().balance * tower().topForceScale / 6, 1e-4f);
+    // Six boxes: the spring is b * topForceScale (1 in the fixture) / 6.
+    ASSERT_EQ(tower().topForceScale, 1.0f);
+    EXPECT_NEAR(k, GetParam().balance / 6, 1e-4f);
     EXPECT_NEAR(tower().topPosition.y, (Base() + tower().boxOffset * 5.0f).y, 1e-4f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Leans, TopBalanceTest,
-                         ::testing::Values(LeanCase{10, 1 - (1 - std::cos(10 * kDeg2Rad)) / 0.5f},
-                                           LeanCase{30, 1 - (1 - std::cos(30 * kDeg2Rad)) / 0.5f},
-                                           LeanCase{60, 0.2f}, LeanCase{80, 0.2f}));
+                         ::testing::Values(LeanCase{"Lean10", 10, 0.9696155f}, LeanCase{"Lean30", 30, 0.7320508f},
+                                           // 1 - (1 - 0.5) / 0.5 = 0: held at the floor of 0.2.
+                                           LeanCase{"Lean60HitsTheFloor", 60, 0.2f},
+                                           LeanCase{"Lean80HitsTheFloor", 80, 0.2f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TowerStepTest, FeverColoursAtOnceAndLinesTheTargetsUpFromTheNextStep) {
     Stand(5);
