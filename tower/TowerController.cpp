@@ -66,15 +66,24 @@ FeverController* Fever(Global* g) {
     return (g && g->FeverText) ? g->FeverText->Get<FeverController>() : nullptr;
 }
 
+// The longest component "%.7f" can print for a float: a sign, the 39 digits
+// of FLT_MAX, the point and seven decimals (non-finite values print shorter).
+constexpr size_t kMaxComponentText = 1 + 39 + 1 + 7;
+// "(x, y, z)" with every component at its longest, and snprintf's terminator.
+constexpr size_t kCollisionLineSize = 1 + 3 * kMaxComponentText + 2 * 2 + 1 + 1;
+
 // The log pattern "0.0000000", without a sign on a value that rounds to zero.
-int FormatComponent(char* out, size_t size, float v) {
-    int n = std::snprintf(out, size, "%.7f", static_cast<double>(v));
-    if (n > 0 && out[0] == '-') {
+// Writes at most size - 1 characters and returns how many it wrote.
+size_t FormatComponent(char* out, size_t size, float v) {
+    const int printed = std::snprintf(out, size, "%.7f", static_cast<double>(v));
+    if (printed <= 0 || size == 0) return 0;
+    size_t n = std::min(static_cast<size_t>(printed), size - 1);
+    if (out[0] == '-') {
         bool zero = true;
-        for (int i = 1; i < n; ++i)
+        for (size_t i = 1; i < n; ++i)
             if (out[i] != '0' && out[i] != '.') zero = false;
         if (zero) {
-            for (int i = 0; i < n; ++i) out[i] = out[i + 1];
+            for (size_t i = 0; i < n; ++i) out[i] = out[i + 1];
             --n;
         }
     }
@@ -254,20 +263,21 @@ void TowerController::CollisionCheck() {
     PlayerController* pc = Controller();
     if (!pc || !pc->isCollision) return;
     pc->isCollision = false;
-    char line[128];
-    int len = 0;
+    // Sized for the longest line any three floats make, so no impulse can overrun it.
+    char line[kCollisionLineSize];
+    size_t len = 0;
     line[len++] = '(';
     for (int c = 0; c < 3; ++c) {
         const float v =
             c == 0 ? pc->CollisionForce.x : (c == 1 ? pc->CollisionForce.y : pc->CollisionForce.z);
-        len += FormatComponent(line + len, sizeof line - static_cast<size_t>(len) - 4, v);
+        len += FormatComponent(line + len, std::min(kMaxComponentText + 1, sizeof line - len), v);
         if (c < 2) {
             line[len++] = ',';
             line[len++] = ' ';
         }
     }
     line[len++] = ')';
-    Log(std::string_view(line, static_cast<size_t>(len)));
+    Log(std::string_view(line, len));
     if (pc->CollisionForce.z < -4) GameOver();
 }
 

@@ -2,6 +2,7 @@
 // over, the score tick, freezing, and the character kept under the bottom box.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -111,7 +112,20 @@ INSTANTIATE_TEST_SUITE_P(
                       HitCase{"JustOverFour", Vec3(0, 0, -4.01f), "(0.0000000, 0.0000000, -4.0100002)", true},
                       HitCase{"StraightDown", Vec3(0, -10, 0), "(0.0000000, -10.0000000, 0.0000000)", false},
                       HitCase{"SidewaysAndBack", Vec3(12.5f, 0.25f, -30),
-                              "(12.5000000, 0.2500000, -30.0000000)", true}),
+                              "(12.5000000, 0.2500000, -30.0000000)", true},
+                      // Impulses of any size fit the line whole; these overran a 128-byte buffer.
+                      HitCase{"HugeOnEveryAxis", Vec3(1e32f, 1e32f, -2.5e35f),
+                              "(100000003318135351409612647563264.0000000, "
+                              "100000003318135351409612647563264.0000000, "
+                              "-249999990422579061341353900052054016.0000000)",
+                              true},
+                      HitCase{"LargestFloats", Vec3(-FLT_MAX, -FLT_MAX, -FLT_MAX),
+                              "(-340282346638528859811704183484516925440.0000000, "
+                              "-340282346638528859811704183484516925440.0000000, "
+                              "-340282346638528859811704183484516925440.0000000)",
+                              true},
+                      HitCase{"NonFinite", Vec3(INFINITY, NAN, -INFINITY), "(inf, nan, -inf)", true},
+                      HitCase{"NotANumberBackward", Vec3(-0.0f, 0, NAN), "(0.0000000, 0.0000000, nan)", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TowerEventsTest, GameOverWithBoxesLetsThemFallAndStopsTheCharacter) {
