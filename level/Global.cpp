@@ -12,6 +12,9 @@
 #include "level/TruckController.h"
 #include "platform/Engine.h"
 #include "platform/Registry.h"
+#include "platform/Render.h"
+#include "platform/Scene.h"
+#include "platform/SceneObject.h"
 #include "platform/Tween.h"
 #include "platform/Ui.h"
 #include "runner/CameraFollow.h"
@@ -39,6 +42,18 @@ REGISTER_BEHAVIOUR(Global, Field("CurrentLvl", &Global::CurrentLvl),
                    Field("MainMenuCanvas", &Global::MainMenuCanvas), Field("InGameCanvas", &Global::InGameCanvas),
                    Field("EndGameCanvas", &Global::EndGameCanvas),
                    Field("GameOverCanvas", &Global::GameOverCanvas));
+
+// The game is driven from the main camera: Global and the camera behaviour are
+// found on it. A scene without one would show nothing and never start.
+REGISTER_SCENE_REQUIREMENT(MainCamera, [](const Scene& scene, std::vector<std::string>& problems) {
+    bool found = false;
+    scene.ForEachObject([&](SceneObject& o) {
+        found = found || (o.tag == "MainCamera" && o.ActiveSelf() && o.Get<Camera>() && o.Get<Global>());
+    });
+    if (!found)
+        problems.push_back(
+            "the scene has no main camera (an active object tagged \"MainCamera\" with a Camera and Global)");
+});
 
 namespace {
 // Chunks that make up the track for a stored level; 0 leaves the scene's value.

@@ -99,3 +99,12 @@ void RemapFields(const std::vector<FieldInfo>& fields, void* owner, const RemapT
     for (const FieldInfo& f : fields)
         if (f.remap) f.remap(f.address(owner), t);
 }
+
+bool Registry::AddSceneRequirement(SceneRequirement r) {
+    _sceneRequirements.push_back(std::move(r));
+    return true;
+}
+
+void Registry::CheckSceneRequirements(const Scene& scene, std::vector<std::string>& problems) const {
+    for (const SceneRequirement& r : _sceneRequirements) r(scene, problems);
+}

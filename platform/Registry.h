@@ -76,6 +76,14 @@ struct ClassInfo {
 // references; appends one plain sentence per set-up fault it finds.
 using BehaviourValidator = std::function<void(const Behaviour&, std::vector<std::string>& problems)>;
 
+class Scene;
+
+// What a whole scene must hold for the game to play it, beyond what each
+// behaviour checks of itself (a main camera, a character): looks at the built
+// scene and appends one plain sentence per thing missing. Runs only on whole
+// scenes (files to be played or checked), never on the fragments tests build.
+using SceneRequirement = std::function<void(const Scene&, std::vector<std::string>& problems)>;
+
 class Registry {
 public:
     static Registry& Instance();
@@ -89,8 +97,12 @@ public:
     bool AddValidator(const std::string& className, BehaviourValidator v);
     void Validate(const std::string& className, const Behaviour& b, std::vector<std::string>& problems) const;
 
+    bool AddSceneRequirement(SceneRequirement r);
+    void CheckSceneRequirements(const Scene& scene, std::vector<std::string>& problems) const;
+
 private:
     std::vector<ClassInfo> _classes;
+    std::vector<SceneRequirement> _sceneRequirements;
     std::vector<std::pair<std::string, BehaviourValidator>> _validators;
 };
 
@@ -184,6 +196,11 @@ ClassInfo MakeClass(const char* name, std::vector<FieldInfo> fields) {
 #define REGISTER_VALIDATOR(Class, ...)                                                    \
     static const bool kValidator_##Class [[maybe_unused]] =                              \
         ::Registry::Instance().AddValidator(#Class, __VA_ARGS__)
+
+// REGISTER_SCENE_REQUIREMENT(Character, [](const Scene& s, std::vector<std::string>& problems) { ... });
+#define REGISTER_SCENE_REQUIREMENT(Name, ...)                                             \
+    static const bool kSceneRequirement_##Name [[maybe_unused]] =                        \
+        ::Registry::Instance().AddSceneRequirement(__VA_ARGS__)
 
 #define REGISTER_BEHAVIOUR(Class, ...)                                                    \
     static const bool kRegistered_##Class [[maybe_unused]] =                             \

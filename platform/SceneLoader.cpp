@@ -15,9 +15,13 @@
 // reference field of every node is set and the validators run.
 #include "platform/SceneLoader.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <set>
-#include <sstream>
 
 #include "platform/Behaviour.h"
 #include "platform/Engine.h"
@@ -541,8 +545,12 @@ private:
     std::vector<SceneObject*> _made;
 };
 
-// Builds into scene; on any validator problem undoes it. Assumes checked data.
-bool BuildInto(Scene& scene, const SceneData& data, std::vector<std::string>& errors, bool keepOnSuccess) {
+enum class Whole { Fragment, Scene };
+
+// Builds into scene; on any validator problem (or, for a whole scene, anything
+// it lacks) undoes it. Assumes checked data.
+bool BuildInto(Scene& scene, const SceneData& data, std::vector<std::string>& errors, bool keepOnSuccess,
+               Whole whole) {
     Problems p{data.file, &errors};
     Expansion x(data, p);
     x.Run();
@@ -550,6 +558,11 @@ bool BuildInto(Scene& scene, const SceneData& data, std::vector<std::string>& er
     const size_t before = errors.size();
     b.Build();
     b.RunValidators(p);
+    if (whole == Whole::Scene) {
+        std::vector<std::string> missing;
+        Registry::Instance().CheckSceneRequirements(scene, missing);
+        for (const std::string& m : missing) errors.push_back(data.file + ": " + m);
+    }
     const bool ok = errors.size() == before;
     if (!ok || !keepOnSuccess) b.Undo();
     return ok;
@@ -561,19 +574,41 @@ void ApplyLayers(Engine& engine, const SceneData& data) {
     for (const auto& [a, b] : data.ignoredLayerPairs) engine.physics.SetLayersCollide(a, b, false);
 }
 
+// The whole file, or one line saying why not in the system's own words
+// ("No such file or directory", "Is a directory", "Permission denied").
 bool ReadFile(const std::string& path, std::string& text, std::vector<std::string>& errors) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        errors.push_back(path + ": cannot open the file");
+    auto fail = [&](const char* what, int error) {
+        errors.push_back(path + ": " + what + ": " + std::strerror(error));
         return false;
+    };
+    // An ifstream opens a directory without complaint and then reads nothing,
+    // which would surface as a JSON syntax error; ask the system instead.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail("cannot open the scene file", errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return fail("cannot read the scene file", error);
     }
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) {
-        errors.push_back(path + ": cannot read the file");
-        return false;
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return fail("cannot read the scene file", EISDIR);
     }
-    text = s.str();
+    text.clear();
+    char buffer[1 << 16];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            return fail("cannot read the scene file", error);
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
     return true;
 }
 
@@ -603,29 +638,36 @@ std::shared_ptr<const SceneData> ParseSceneFile(const std::string& path, std::ve
 
 bool ValidateSceneData(const SceneData& data, std::vector<std::string>& errors) {
     Scene scratch;
-    return BuildInto(scratch, data, errors, false);
+    return BuildInto(scratch, data, errors, false, Whole::Fragment);
+}
+
+bool ValidateWholeScene(const SceneData& data, std::vector<std::string>& errors) {
+    Scene scratch;
+    return BuildInto(scratch, data, errors, false, Whole::Scene);
 }
 
 bool BuildSceneData(Engine& engine, const SceneData& data, std::vector<std::string>& errors) {
     if (!ValidateSceneData(data, errors)) return false;
     ApplyLayers(engine, data);
-    return BuildInto(engine.scene, data, errors, true);
+    return BuildInto(engine.scene, data, errors, true, Whole::Fragment);
 }
 
 bool LoadSceneFile(Engine& engine, const std::string& path, std::vector<std::string>& errors) {
     auto data = ParseSceneFile(path, errors);
-    return data && BuildSceneData(engine, *data, errors);
+    if (!data || !ValidateWholeScene(*data, errors)) return false;
+    ApplyLayers(engine, *data);
+    return BuildInto(engine.scene, *data, errors, true, Whole::Fragment);
 }
 
 bool RegisterSceneFile(Engine& engine, const std::string& sceneName, const std::string& path,
                        std::vector<std::string>& errors) {
     auto data = ParseSceneFile(path, errors);
-    if (!data || !ValidateSceneData(*data, errors)) return false;
+    if (!data || !ValidateWholeScene(*data, errors)) return false;
     engine.RegisterScene(sceneName, [data](Engine& e) {
         // Checked at registration; a build of the same data meets the same checks.
         std::vector<std::string> problems;
         ApplyLayers(e, *data);
-        if (!BuildInto(e.scene, *data, problems, true))
+        if (!BuildInto(e.scene, *data, problems, true, Whole::Fragment))
             for (const std::string& line : problems) e.log.Write(line);
     });
     return true;
@@ -633,5 +675,5 @@ bool RegisterSceneFile(Engine& engine, const std::string& sceneName, const std::
 
 bool CheckSceneFile(const std::string& path, std::vector<std::string>& errors) {
     auto data = ParseSceneFile(path, errors);
-    return data && ValidateSceneData(*data, errors);
+    return data && ValidateWholeScene(*data, errors);
 }

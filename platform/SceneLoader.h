@@ -14,9 +14,19 @@
 // starts a frame (or at Scene::AwakenPending), after the whole scene exists.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
+
+// What a scene file may hold. Each is far above what a level needs; past them
+// a file is refused with a message saying which was exceeded, before anything
+// large is built (deep nesting would exhaust the stack, templates placing each
+// other the memory).
+inline constexpr std::size_t kMaxJsonDepth = 256;        // lists and objects inside one another
+inline constexpr std::size_t kMaxObjectDepth = 100;      // object levels once templates are placed
+inline constexpr std::size_t kMaxTemplateChain = 16;     // templates placed inside templates
+inline constexpr std::size_t kMaxSceneObjects = 100000;  // objects once templates are placed, templates included
 
 class Engine;
 struct SceneData;
@@ -31,6 +41,12 @@ std::shared_ptr<const SceneData> ParseSceneText(const std::string& text, const s
 // Builds checked scene data into a scratch scene and runs every validator;
 // touches no engine.
 bool ValidateSceneData(const SceneData& data, std::vector<std::string>& errors);
+
+// The same for a whole scene, one to be played: also runs the scene
+// requirements the game registers (REGISTER_SCENE_REQUIREMENT), so a scene
+// without, say, a main camera is refused here rather than idling when played.
+// The file functions below all treat their file as a whole scene.
+bool ValidateWholeScene(const SceneData& data, std::vector<std::string>& errors);
 
 // Builds checked scene data into the engine (its layer matrix, templates and
 // objects). Runs ValidateSceneData first and builds nothing on any error.

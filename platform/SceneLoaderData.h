@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@
 #include "common/Math.h"
 #include "platform/Physics.h"
 #include "platform/Registry.h"
+#include "platform/SceneLoader.h"
 
 class Component;
 struct Material;
@@ -36,9 +38,10 @@ struct RefSpec {
 
 struct RecordValue;
 using NamedNumbers = std::vector<std::pair<std::string, float>>;
+using NamedInts = std::vector<std::pair<std::string, int>>;
 using Value = std::variant<std::monostate, bool, int, float, Vec2, Vec3, Quat, Color, AngleCurve, std::string,
                            RefSpec, std::vector<RefSpec>, std::vector<RecordValue>, std::array<bool, 3>,
-                           PhysicsMaterial, NamedNumbers>;
+                           PhysicsMaterial, NamedNumbers, NamedInts>;
 
 struct EngineField;
 
@@ -82,6 +85,10 @@ struct EngineField {
     EngineKind kind;
     void (*apply)(Component& c, const Value& v, const BuildEnv& env);
     std::vector<std::string> choices = {};  // Choice kind
+    // Float kind: the values the component can work with (a font size far
+    // beyond the screen overflows the integer pixel arithmetic downstream).
+    float least = -std::numeric_limits<float>::max();
+    float most = std::numeric_limits<float>::max();
 };
 
 // An engine component as scene data sees it.
@@ -133,6 +140,14 @@ std::string JoinPath(const std::string& base, const std::string& key);
 std::string JoinPath(const std::string& base, size_t index);
 // "a string", "a number", ... for messages.
 std::string Describe(const Json& j);
+
+// A JSON number as a 32-bit float; nullopt for anything else, and for a number
+// a float cannot hold (beyond ±FLT_MAX: its conversion would be undefined).
+std::optional<float> AsFloat(const Json& j);
+// A JSON integer as an int; nullopt for anything else or out of int's range.
+std::optional<int> AsInt(const Json& j);
+// The message for a number AsFloat refuses although it is one.
+std::string TooLargeForFloat(const std::string& what);
 
 // Value readers: each reports its own fault and returns nullopt.
 std::optional<Vec3> ReadVec3(const Json& j, const std::string& path, const std::string& what,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <unordered_set>
 
 #include "platform/SceneLoaderData.h"
 
@@ -11,63 +12,138 @@ namespace scene_data {
 
 namespace {
 
-// Where the parser is inside the document, so that a duplicated key (which the
-// JSON library would silently collapse) can be reported with its path.
-class DuplicateKeyWatch {
+// Builds the document in one linear pass and refuses what the rest of the
+// loader could not survive. The library's own tree builder looks every key up
+// in the object so far (quadratic in an object's size), throws on numbers too
+// large for a double, and nests without limit; this one appends keys, finds
+// duplicates with a hash set per object (the library would silently keep one
+// of them), and stops at kMaxJsonDepth.
+class DocumentBuilder {
 public:
-    explicit DuplicateKeyWatch(const Problems& p) : _p(p) {}
+    DocumentBuilder(Json& root, const Problems& p) : _root(root), _p(p) {}
 
-    bool operator()(int /*depth*/, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-            case Json::parse_event_t::object_start:
-                Push(false);
-                break;
-            case Json::parse_event_t::array_start:
-                Push(true);
-                break;
-            case Json::parse_event_t::object_end:
-            case Json::parse_event_t::array_end:
-                _frames.pop_back();
-                break;
-            case Json::parse_event_t::key:
-                Key(parsed.get<std::string>());
-                break;
-            case Json::parse_event_t::value:
-                if (!_frames.empty() && _frames.back().array) _frames.back().count++;
-                break;
-        }
+    bool null() { return Value(Json(nullptr)); }
+    bool boolean(bool v) { return Value(Json(v)); }
+    bool number_integer(Json::number_integer_t v) { return Value(Json(v)); }
+    bool number_unsigned(Json::number_unsigned_t v) { return Value(Json(v)); }
+    bool number_float(Json::number_float_t v, const Json::string_t&) { return Value(Json(v)); }
+    bool string(Json::string_t& v) { return Value(Json(std::move(v))); }
+    bool binary(Json::binary_t&) { return Value(Json()); }  // never produced from JSON text
+
+    bool start_object(std::size_t) { return Open(Json::object()); }
+    bool start_array(std::size_t) { return Open(Json::array()); }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+
+    bool key(Json::string_t& k) {
+        Frame& f = _frames.back();
+        if (!f.keys.insert(k).second) _p.Add(Path(), "duplicate key \"" + k + "\"");
+        f.label = k;
+        // Appended, not looked up: duplicates are refused above, so the search
+        // the ordered map would make is never needed.
+        auto& object = f.value->get_ref<Json::object_t&>();
+        object.emplace_back(std::move(k), nullptr);
+        _slot = &object.back().second;
         return true;
     }
 
-private:
-    void Key(const std::string& key) {
-        Frame& f = _frames.back();
-        if (!f.keys.insert(key).second) _p.Add(Path(), "duplicate key \"" + key + "\"");
-        f.lastKey = key;
+    bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& e) {
+        // The library's count stops just after the character it tripped on; a
+        // number too large is pointed at from its first digit (a number's token
+        // is its text as written, byte for byte).
+        const size_t back = e.id == 406 ? token.size() : 1;
+        _errorPosition = position >= back ? position - back : 0;
+        _error = e.what();
+        return false;
     }
 
-    struct Frame {
-        bool array;
-        size_t count = 0;
-        std::string label, lastKey;
-        std::set<std::string> keys;
-    };
-    void Push(bool array) {
-        std::string label;
-        if (!_frames.empty()) {
-            Frame& parent = _frames.back();
-            label = parent.array ? std::to_string(parent.count++) : parent.lastKey;
-        }
-        _frames.push_back(Frame{array, 0, label, {}, {}});
+    bool TooDeep() const { return _tooDeep; }
+    // Byte offset of the token a syntax error is at, and the library's message.
+    std::optional<std::pair<size_t, std::string>> Error() const {
+        if (!_errorPosition) return std::nullopt;
+        return std::make_pair(*_errorPosition, _error);
     }
+
+private:
+    struct Frame {
+        Json* value;
+        bool array;
+        size_t count = 0;   // elements so far (lists)
+        std::string label;  // the key or index this frame's current child sits under
+        std::unordered_set<std::string> keys;
+    };
+
+    // Where the next value goes: the root, the end of a list, or a key's slot.
+    Json* Place(Json v) {
+        if (_frames.empty()) {
+            _root = std::move(v);
+            return &_root;
+        }
+        Frame& f = _frames.back();
+        if (f.array) {
+            f.label = std::to_string(f.count++);
+            auto& list = f.value->get_ref<Json::array_t&>();
+            list.push_back(std::move(v));
+            return &list.back();
+        }
+        *_slot = std::move(v);
+        return _slot;
+    }
+    bool Value(Json v) {
+        Place(std::move(v));
+        return true;
+    }
+    bool Open(Json v) {
+        if (_frames.size() >= kMaxJsonDepth) {
+            _tooDeep = true;
+            return false;
+        }
+        Json* at = Place(std::move(v));
+        _frames.push_back(Frame{at, at->is_array(), 0, {}, {}});
+        return true;
+    }
+    bool Close() {
+        _frames.pop_back();
+        return true;
+    }
+    // The path of the innermost open object or list.
     std::string Path() const {
         std::string out;
-        for (size_t i = 1; i < _frames.size(); ++i) out = JoinPath(out, _frames[i].label);
+        for (size_t i = 0; i + 1 < _frames.size(); ++i) out = JoinPath(out, _frames[i].label);
         return out;
     }
+
+    Json& _root;
     const Problems& _p;
     std::vector<Frame> _frames;
+    Json* _slot = nullptr;
+    bool _tooDeep = false;
+    std::optional<size_t> _errorPosition;
+    std::string _error;
 };
+
+// The byte offset of the first '[' or '{' that opens level kMaxJsonDepth + 1,
+// for the message; strings are skipped so brackets inside them do not count.
+size_t TooDeepOffset(const std::string& text) {
+    size_t depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth) return i;
+        } else if (c == ']' || c == '}') {
+            if (depth > 0) --depth;
+        }
+    }
+    return text.size();
+}
 
 bool ValidObjectName(const std::string& s) {
     return !s.empty() && s != "." && s[0] != '@' && s.find('/') == std::string::npos &&
@@ -110,9 +186,13 @@ private:
 
     void Resolution(const Json& j) {
         const std::string path = "/uiReferenceResolution";
-        if (j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number() && j[0].get<float>() > 0 &&
-            j[1].get<float>() > 0) {
-            _data.uiReferenceResolution = {j[0].get<float>(), j[1].get<float>()};
+        if (j.is_array() && j.size() == 2 && AsFloat(j[0]) && AsFloat(j[1]) && *AsFloat(j[0]) > 0 &&
+            *AsFloat(j[1]) > 0) {
+            _data.uiReferenceResolution = {*AsFloat(j[0]), *AsFloat(j[1])};
+            return;
+        }
+        if (j.is_array() && j.size() == 2 && ((j[0].is_number() && !AsFloat(j[0])) || (j[1].is_number() && !AsFloat(j[1])))) {
+            _p.Add(path, TooLargeForFloat("\"uiReferenceResolution\""));
             return;
         }
         _p.Add(path, "expected [width, height] in pixels, both positive, got " + Describe(j));
@@ -120,9 +200,9 @@ private:
 
     std::optional<int> LayerNumber(const Json& j, const std::string& path) {
         if (j.is_number_integer()) {
-            long long v = j.get<long long>();
-            if (v >= 0 && v <= 31) return static_cast<int>(v);
-            _p.Add(path, "layer " + std::to_string(v) + " is out of range 0..31");
+            if (auto v = AsInt(j); v && *v >= 0 && *v <= 31) return *v;
+            // The number as written: an unsigned one read as signed would print as negative.
+            _p.Add(path, "layer " + j.dump() + " is out of range 0..31");
             return std::nullopt;
         }
         if (j.is_string()) {
@@ -263,9 +343,12 @@ private:
             d.rotation = ReadQuat(j["rotation"], JoinPath(path, "rotation"), "\"rotation\"", _p);
         if (j.contains("scale")) {
             const Json& s = j["scale"];
-            if (s.is_number())
-                d.scale = Vec3::One() * s.get<float>();
-            else
+            if (s.is_number()) {
+                if (auto v = AsFloat(s))
+                    d.scale = Vec3::One() * *v;
+                else
+                    _p.Add(JoinPath(path, "scale"), TooLargeForFloat("\"scale\""));
+            } else
                 d.scale = ReadVec3(s, JoinPath(path, "scale"), "\"scale\" (a number or [x, y, z])", _p);
         }
         if (j.contains("components")) {
@@ -405,6 +488,69 @@ private:
         };
         for (size_t i = 0; i < _data.templates.size(); ++i)
             if (state[i] == 0 && (_data.templates[i].name)) visit(i);
+        if (_structureSound) Size(index);
+    }
+
+    // What the object tree becomes once every placement is a copy of its
+    // template: refused when it would hold more objects, nest deeper, or chain
+    // templates further than the limits, before anything is expanded. A few
+    // kilobytes of templates that place each other can otherwise describe
+    // billions of objects.
+    struct Extent {
+        size_t objects = 0;  // saturates just past kMaxSceneObjects
+        size_t depth = 0;    // object levels, the root included
+        size_t chain = 0;    // templates a placement goes through, innermost included
+    };
+    static size_t Saturating(size_t a, size_t b) { return std::min(a + b, kMaxSceneObjects + 1); }
+
+    Extent Measure(const ObjectDesc& d, const std::map<std::string, size_t>& index,
+                   const std::vector<Extent>& templates) {
+        Extent e{1, 1, 0};
+        if (d.IsPlacement()) e = templates[index.at(d.templateName)], e.chain += 1;
+        for (const ObjectDesc& c : d.children) {
+            Extent ce = Measure(c, index, templates);
+            e.objects = Saturating(e.objects, ce.objects);
+            e.depth = std::max(e.depth, ce.depth + 1);
+            e.chain = std::max(e.chain, ce.chain);
+        }
+        return e;
+    }
+
+    void Size(const std::map<std::string, size_t>& index) {
+        std::vector<Extent> templates(_data.templates.size());
+        size_t total = 0, largest = 0;
+        auto check = [&](const ObjectDesc& d, const Extent& e) {
+            if (e.chain > kMaxTemplateChain) {
+                _p.Add(d.path, "templates placed inside templates go " + std::to_string(e.chain) +
+                                   " deep here (at most " + std::to_string(kMaxTemplateChain) + ")");
+                _structureSound = false;
+            } else if (e.depth > kMaxObjectDepth) {
+                _p.Add(d.path, "objects nest " + std::to_string(e.depth) + " levels deep here once templates are placed (at most " +
+                                   std::to_string(kMaxObjectDepth) + ")");
+                _structureSound = false;
+            }
+            total = Saturating(total, e.objects);
+        };
+        // templateOrder puts every template after those it places.
+        for (size_t i : _data.templateOrder) {
+            templates[i] = Measure(_data.templates[i], index, templates);
+            check(_data.templates[i], templates[i]);
+            if (templates[i].objects >= templates[largest].objects) largest = i;
+        }
+        for (const ObjectDesc& o : _data.objects) check(o, Measure(o, index, templates));
+        if (total > kMaxSceneObjects) {
+            std::string why = "the scene makes more than " + std::to_string(kMaxSceneObjects) +
+                              " objects once its templates are placed";
+            if (!templates.empty() && templates[largest].objects > 1) {
+                const Extent& t = templates[largest];
+                why += " (template \"" + SceneData::TemplateName(_data.templates[largest]) + "\" alone makes " +
+                       (t.objects > kMaxSceneObjects ? "more than " + std::to_string(kMaxSceneObjects)
+                                                     : std::to_string(t.objects)) +
+                       ")";
+            }
+            _p.Add("", why);
+            _structureSound = false;
+        }
     }
 
     SceneData& _data;
@@ -426,24 +572,42 @@ std::shared_ptr<SceneData> ParseSceneJson(const std::string& text, const std::st
     Problems p{fileLabel, &errors};
     structureSound = false;
 
-    Json root;
-    DuplicateKeyWatch watch(p);
-    try {
-        root = Json::parse(
-            text,
-            [&watch](int depth, Json::parse_event_t event, Json& parsed) {
-                return watch(depth, event, parsed);
-            },
-            true, false);
-    } catch (const Json::parse_error& e) {
-        // The library counts bytes; editors count lines and columns.
-        size_t offset = std::min<size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
+    // The library counts bytes; editors count lines and columns.
+    auto at = [&](size_t offset) {
+        offset = std::min(offset, text.size());
         size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + offset, '\n'));
         size_t col = offset - LineStart(text, offset) + 1;
-        std::string reason = e.what();
-        if (auto at = reason.find(": "); at != std::string::npos && reason.rfind("[json.exception", 0) == 0)
-            reason = reason.substr(at + 2);
-        errors.push_back(fileLabel + ":" + std::to_string(line) + ":" + std::to_string(col) + ": " + reason);
+        return fileLabel + ":" + std::to_string(line) + ":" + std::to_string(col) + ": ";
+    };
+
+    Json root;
+    DocumentBuilder builder(root, p);
+    bool parsed = false;
+    try {
+        parsed = Json::sax_parse(text, &builder, nlohmann::detail::input_format_t::json, true, false);
+    } catch (const std::exception& e) {
+        // The reader reports through parse_error; anything else (memory) still names the file.
+        errors.push_back(fileLabel + ": cannot read the scene (" + std::string(e.what()) + ")");
+        return nullptr;
+    }
+    if (builder.TooDeep()) {
+        errors.push_back(at(TooDeepOffset(text)) + "lists and objects nest more than " +
+                         std::to_string(kMaxJsonDepth) + " levels deep");
+        return nullptr;
+    }
+    if (auto error = builder.Error()) {
+        auto [position, reason] = *error;
+        // "[json.exception.parse_error.101] parse error at line 1, column 2: why" → "why".
+        if (reason.rfind("[json.exception", 0) == 0)
+            if (auto close = reason.find("] "); close != std::string::npos) reason = reason.substr(close + 2);
+        if (reason.rfind("parse error", 0) == 0)
+            if (auto colon = reason.find(": "); colon != std::string::npos) reason = reason.substr(colon + 2);
+        if (reason.rfind("number overflow", 0) == 0) reason += " (too large for a number)";
+        errors.push_back(at(position) + reason);
+        return nullptr;
+    }
+    if (!parsed) {
+        errors.push_back(fileLabel + ": cannot read the scene");
         return nullptr;
     }
 

@@ -2,6 +2,7 @@
 // scene data sees them (their field names, value kinds and setters).
 #include <cmath>
 #include <limits>
+#include <sstream>
 
 #include "platform/Physics.h"
 #include "platform/Render.h"
@@ -48,7 +49,40 @@ std::string Describe(const Json& j) {
     }
 }
 
+std::optional<float> AsFloat(const Json& j) {
+    if (!j.is_number()) return std::nullopt;
+    // Read as a double first: converting a double beyond FLT_MAX to float is
+    // undefined, and an infinite float would poison whatever it reaches.
+    const double d = j.get<double>();
+    if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max()))) return std::nullopt;
+    return static_cast<float>(d);
+}
+
+std::optional<int> AsInt(const Json& j) {
+    if (j.is_number_unsigned()) {
+        if (j.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<int>::max()))
+            return std::nullopt;
+        return static_cast<int>(j.get<unsigned long long>());
+    }
+    if (j.is_number_integer()) {
+        const long long v = j.get<long long>();
+        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return std::nullopt;
+        return static_cast<int>(v);
+    }
+    return std::nullopt;
+}
+
+std::string TooLargeForFloat(const std::string& what) {
+    return "the number for " + what + " is too large (a 32-bit float holds at most 3.4e38)";
+}
+
 namespace {
+
+std::string ShortNumber(float v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
 
 void Expected(const Problems& p, const std::string& path, const std::string& shape, const std::string& what,
               const Json& got) {
@@ -58,17 +92,29 @@ void Expected(const Problems& p, const std::string& path, const std::string& sha
 bool ReadNumbers(const Json& j, size_t n, float* out) {
     if (!j.is_array() || j.size() != n) return false;
     for (size_t i = 0; i < n; ++i) {
-        if (!j[i].is_number()) return false;
-        out[i] = j[i].get<float>();
-        if (!std::isfinite(out[i])) return false;
+        auto v = AsFloat(j[i]);
+        if (!v) return false;
+        out[i] = *v;
     }
     return true;
+}
+
+// Names the faulty element when a list of numbers has one too large for a float.
+bool ReportTooLarge(const Json& j, const std::string& path, const std::string& what, const Problems& p) {
+    if (!j.is_array()) return false;
+    for (size_t i = 0; i < j.size(); ++i)
+        if (j[i].is_number() && !AsFloat(j[i])) {
+            p.Add(JoinPath(path, i), TooLargeForFloat(what));
+            return true;
+        }
+    return false;
 }
 
 std::optional<Vec2> ReadVec2(const Json& j, const std::string& path, const std::string& what,
                              const Problems& p) {
     float v[2];
     if (!ReadNumbers(j, 2, v)) {
+        if (j.size() == 2 && ReportTooLarge(j, path, what, p)) return std::nullopt;
         Expected(p, path, "[x, y]", what, j);
         return std::nullopt;
     }
@@ -85,9 +131,8 @@ std::optional<Quat> ReadQuat(const Json& j, const std::string& path, const std::
         return FromEuler(*e);
     }
     if (j.is_object() && j.size() == 4 && j.contains("x") && j.contains("y") && j.contains("z") &&
-        j.contains("w") && j["x"].is_number() && j["y"].is_number() && j["z"].is_number() &&
-        j["w"].is_number()) {
-        Quat q{j["x"].get<float>(), j["y"].get<float>(), j["z"].get<float>(), j["w"].get<float>()};
+        j.contains("w") && AsFloat(j["x"]) && AsFloat(j["y"]) && AsFloat(j["z"]) && AsFloat(j["w"])) {
+        Quat q{*AsFloat(j["x"]), *AsFloat(j["y"]), *AsFloat(j["z"]), *AsFloat(j["w"])};
         float len = std::sqrt(Dot(q, q));
         if (!(std::fabs(len - 1.0f) <= 1e-3f)) {
             p.Add(path, "the quaternion for " + what + " must have unit length (it has " +
@@ -297,6 +342,7 @@ std::optional<Vec3> ReadVec3(const Json& j, const std::string& path, const std::
                              const Problems& p) {
     float v[3];
     if (!ReadNumbers(j, 3, v)) {
+        if (j.size() == 3 && ReportTooLarge(j, path, what, p)) return std::nullopt;
         Expected(p, path, "[x, y, z]", what, j);
         return std::nullopt;
     }
@@ -317,19 +363,18 @@ std::optional<Value> ReadFieldValue(const FieldInfo& f, const Json& j, const std
             return std::nullopt;
         case FieldKind::Int:
             if (j.is_number_integer()) {
-                const bool fits = j.is_number_unsigned()
-                                      ? j.get<unsigned long long>() <= std::numeric_limits<int>::max()
-                                      : j.get<long long>() >= std::numeric_limits<int>::min() &&
-                                            j.get<long long>() <= std::numeric_limits<int>::max();
-                if (fits) return Value(static_cast<int>(j.get<long long>()));
+                if (auto v = AsInt(j)) return Value(*v);
                 p.Add(path, "the integer for " + what + " is out of range");
                 return std::nullopt;
             }
             Expected(p, path, "an integer", what, j);
             return std::nullopt;
         case FieldKind::Float:
-            if (j.is_number() && std::isfinite(j.get<float>())) return Value(j.get<float>());
-            Expected(p, path, "a number", what, j);
+            if (auto v = AsFloat(j)) return Value(*v);
+            if (j.is_number())
+                p.Add(path, TooLargeForFloat(what));
+            else
+                Expected(p, path, "a number", what, j);
             return std::nullopt;
         case FieldKind::Vec3:
             return wrap(ReadVec3(j, path, what, p));
@@ -377,8 +422,15 @@ std::optional<Value> ReadEngineValue(const EngineField& f, const Json& j, const 
             return asField(FieldKind::Bool);
         case EngineKind::Int:
             return asField(FieldKind::Int);
-        case EngineKind::Float:
-            return asField(FieldKind::Float);
+        case EngineKind::Float: {
+            auto v = asField(FieldKind::Float);
+            if (v && !(std::get<float>(*v) >= f.least && std::get<float>(*v) <= f.most)) {
+                p.Add(path, what + " must lie within " + ShortNumber(f.least) + ".." + ShortNumber(f.most) +
+                                ", not " + j.dump());
+                return std::nullopt;
+            }
+            return v;
+        }
         case EngineKind::Vec3:
             return asField(FieldKind::Vec3);
         case EngineKind::Color:
@@ -419,12 +471,16 @@ std::optional<Value> ReadEngineValue(const EngineField& f, const Json& j, const 
                             "unknown key \"" + it.key() + "\" of a surface material (friction, bounciness)");
                         return std::nullopt;
                     }
-                    if (!it.value().is_number() || it.value().get<float>() < 0) {
-                        Expected(p, JoinPath(path, it.key()), "a number of at least 0",
-                                 "\"" + it.key() + "\"", it.value());
+                    auto v = AsFloat(it.value());
+                    if (!v || *v < 0) {
+                        if (it.value().is_number() && !v)
+                            p.Add(JoinPath(path, it.key()), TooLargeForFloat("\"" + it.key() + "\""));
+                        else
+                            Expected(p, JoinPath(path, it.key()), "a number of at least 0",
+                                     "\"" + it.key() + "\"", it.value());
                         return std::nullopt;
                     }
-                    *target = it.value().get<float>();
+                    *target = *v;
                 }
             if (!ok) {
                 Expected(p, path, "{\"friction\": f, \"bounciness\": b}", what, j);
@@ -448,16 +504,33 @@ std::optional<Value> ReadEngineValue(const EngineField& f, const Json& j, const 
                 Expected(p, path, ints ? "{\"name\": integer, ...}" : "{\"name\": number, ...}", what, j);
                 return std::nullopt;
             }
-            NamedNumbers out;
+            NamedInts intsOut;
+            NamedNumbers floatsOut;
             for (auto it = j.begin(); it != j.end(); ++it) {
+                const std::string kp = JoinPath(path, it.key());
+                const std::string param = "parameter \"" + it.key() + "\"";
                 if (ints ? !it.value().is_number_integer() : !it.value().is_number()) {
-                    Expected(p, JoinPath(path, it.key()), ints ? "an integer" : "a number",
-                             "parameter \"" + it.key() + "\"", it.value());
+                    Expected(p, kp, ints ? "an integer" : "a number", param, it.value());
                     return std::nullopt;
                 }
-                out.emplace_back(it.key(), it.value().get<float>());
+                if (ints) {
+                    auto v = AsInt(it.value());
+                    if (!v) {
+                        p.Add(kp, "the integer for " + param + " is out of range");
+                        return std::nullopt;
+                    }
+                    intsOut.emplace_back(it.key(), *v);
+                } else {
+                    auto v = AsFloat(it.value());
+                    if (!v) {
+                        p.Add(kp, TooLargeForFloat(param));
+                        return std::nullopt;
+                    }
+                    floatsOut.emplace_back(it.key(), *v);
+                }
             }
-            return Value(std::move(out));
+            if (ints) return Value(std::move(intsOut));
+            return Value(std::move(floatsOut));
         }
     }
     return std::nullopt;
@@ -544,9 +617,9 @@ std::vector<EngineType> MakeEngineTypes() {
                      Make<Animator>,
                      {
                          {"ints", EngineKind::IntTable,
-                          SET(Animator, NamedNumbers,
+                          SET(Animator, NamedInts,
                               for (auto& [name, value]
-                                   : v) c.SetInteger(name.c_str(), static_cast<int>(value)))},
+                                   : v) c.SetInteger(name.c_str(), value))},
                          {"floats", EngineKind::FloatTable,
                           SET(Animator, NamedNumbers,
                               for (auto& [name, value]
@@ -568,7 +641,7 @@ std::vector<EngineType> MakeEngineTypes() {
                      {
                          {"text", EngineKind::Text, SET(TextLabel, std::string, c.text = v)},
                          {"color", EngineKind::Color, SET(TextLabel, Color, c.color = v)},
-                         {"fontSize", EngineKind::Float, SET(TextLabel, float, c.fontSize = v)},
+                         {"fontSize", EngineKind::Float, SET(TextLabel, float, c.fontSize = v), {}, 0, 1000},
                          {"align",
                           EngineKind::Choice,
                           SET(TextLabel, std::string,

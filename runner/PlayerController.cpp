@@ -11,6 +11,7 @@
 #include "level/StoredKeys.h"
 #include "platform/Engine.h"
 #include "platform/Physics.h"
+#include "platform/Scene.h"
 #include "platform/Registry.h"
 #include "platform/Render.h"
 #include "platform/SceneObject.h"
@@ -35,6 +36,13 @@ REGISTER_VALIDATOR(PlayerController, [](const Behaviour& b, std::vector<std::str
         problems.push_back(
             "SensivityFactor must be a non-zero number (the pointer mapping divides by it); it is " +
             std::to_string(s));
+});
+
+// Without a character nothing ever runs: the level would idle until its time runs out.
+REGISTER_SCENE_REQUIREMENT(Character, [](const Scene& scene, std::vector<std::string>& problems) {
+    bool found = false;
+    scene.ForEachObject([&](SceneObject& o) { found = found || (o.ActiveSelf() && o.Get<PlayerController>()); });
+    if (!found) problems.push_back("the scene has no character (an active object with a PlayerController)");
 });
 
 namespace {
