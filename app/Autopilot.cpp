@@ -32,6 +32,8 @@ void Bounds(const Collider& c, Vec3& mn, Vec3& mx) {
     }
 }
 
+}  // namespace
+
 SceneObject* FindStartButton(Engine& e) {
     SceneObject* found = nullptr;
     e.scene.ForEachObject([&](SceneObject& o) {
@@ -39,7 +41,6 @@ SceneObject* FindStartButton(Engine& e) {
     });
     return found;
 }
-}  // namespace
 
 void Autopilot::BeforeFrame(Engine& e) {
     ++_frames;

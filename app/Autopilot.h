@@ -15,6 +15,9 @@ class Collider;
 class PlayerController;
 class SceneObject;
 
+// The active start button on the menu, or null.
+SceneObject* FindStartButton(Engine& e);
+
 class Autopilot {
 public:
     struct Tuning {

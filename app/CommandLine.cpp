@@ -34,7 +34,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     app.set_help_flag("-h,--help", "Print this help and exit");
 
     bool headless = false;
-    bool autopilot = false;
+    std::string pilot;
+    std::string record, replay;
     std::string checkScene, dataDir, scene, screenshot, levelText, seedText, framesText;
     int level = 0;
     uint64_t seed = 0;
@@ -42,12 +43,21 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 
     auto* check = app.add_option("--check-scene", checkScene, "Check a scene file and exit (0 when it is sound)");
     auto* head = app.add_flag("--headless", headless, "Play one level with no window and print a JSON summary");
-    app.add_flag("--autopilot", autopilot, "Let the autopilot steer (through the pointer, as a finger would)");
-    app.add_option("--level", levelText, "Set the stored level before the run")
-        ->check(WholeNumber<int>(1, INT_MAX, level));
-    app.add_option("--seed", seedText, "Seed every random draw, so a run repeats exactly")
-        ->check(WholeNumber<uint64_t>(0, UINT64_MAX, seed));
-    app.add_option("--data-dir", dataDir, "Keep progress and the device log in DIR");
+    auto* pilotOpt = app.add_option("--autopilot", pilot,
+                                    "Let the autopilot steer (through the pointer, as a finger would); "
+                                    "`--autopilot random` drags, taps and pauses at random")
+                         ->expected(0, 1)
+                         ->default_str("good")
+                         ->check(CLI::IsMember({"good", "random"}));
+    auto* levelOpt = app.add_option("--level", levelText, "Set the stored level before the run")
+                         ->check(WholeNumber<int>(1, INT_MAX, level));
+    auto* seedOpt = app.add_option("--seed", seedText, "Seed every random draw, so a run repeats exactly")
+                        ->check(WholeNumber<uint64_t>(0, UINT64_MAX, seed));
+    auto* dataOpt = app.add_option("--data-dir", dataDir, "Keep progress and the device log in DIR");
+    auto* recordOpt = app.add_option("--record", record, "Record the run (or the windowed session) to FILE as a replay");
+    auto* replayOpt = app.add_option("--replay", replay,
+                                     "Play a replay back: headless it is verified (exit 0 only when the final "
+                                     "state matches), in the window it is shown with pause and speed keys");
     app.add_option("--scene", scene, "Play this scene file instead of the shipped one");
     auto* shot = app.add_option("--screenshot", screenshot, "Run the window for --frames frames, save a PNG, quit");
     auto* framesOpt = app.add_option("--frames", framesText, "Frames to run before the screenshot")
@@ -56,6 +66,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     shot->needs(framesOpt);
     check->excludes(head)->excludes(shot);
     head->excludes(shot);
+    check->excludes(recordOpt)->excludes(replayOpt);
+    // A replay brings its own start (seed, level, stored values) and its own input.
+    replayOpt->excludes(recordOpt)->excludes(pilotOpt)->excludes(levelOpt)->excludes(seedOpt)->excludes(dataOpt);
 
     try {
         app.parse(argc, argv);
@@ -77,7 +90,13 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         return cl;
     }
     cl.mode = headless ? CommandLine::Mode::Headless : CommandLine::Mode::Window;
-    cl.headless.autopilot = cl.windowed.autopilot = autopilot;
+    const PilotKind pilotKind = pilotOpt->count() == 0 ? PilotKind::None
+                                : pilot == "random"    ? PilotKind::Random
+                                                       : PilotKind::Autopilot;
+    cl.headless.autopilot = cl.windowed.autopilot = pilotKind == PilotKind::Autopilot;
+    cl.headless.pilot = cl.windowed.pilot = pilotKind;
+    cl.headless.recordPath = cl.windowed.recordPath = record;
+    cl.headless.replayPath = cl.windowed.replayPath = replay;
     cl.headless.level = cl.windowed.level = level;
     if (!seedText.empty()) cl.headless.seed = cl.windowed.seed = seed;
     cl.headless.dataDirectory = cl.windowed.dataDirectory = dataDir;

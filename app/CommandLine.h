@@ -4,17 +4,9 @@
 
 #include <string>
 
+#include "app/ExitCode.h"
 #include "app/Headless.h"
 #include "app/WindowedGame.h"
-
-// Exit codes of the swaystack executable.
-enum ExitCode : int {
-    kExitOk = 0,
-    kExitBadInput = 2,   // a bad option or value, or a scene file that fails its check
-    kExitNoDisplay = 3,  // the windowed game was asked for where there is no window
-    kExitWindowFailed = 4,  // a display is there but the window or its GL context failed
-    kExitScreenshotFailed = 5,  // the screenshot could not be written
-};
 
 struct CommandLine {
     enum class Mode { Window, Headless, CheckScene, Exit };

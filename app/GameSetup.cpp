@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/ClassValues.h"
 #include "level/StoredKeys.h"
 #include "platform/Engine.h"
 #include "platform/SceneLoader.h"
@@ -67,6 +68,20 @@ std::unique_ptr<Game> CreateGame(const GameOptions& options, std::vector<std::st
     game->ads->AttachTo(e);
 
     if (options.level > 0) e.settings->Write(StoredKeys::CurrentLevel, options.level);
+    if (options.storedValues)
+        for (const auto& [key, value] : *options.storedValues) e.settings->Write(key, value);
+    if (options.classValues) {
+        std::string error;
+        if (!RestoreClassValues(*options.classValues, error)) {
+            errors.push_back(error);
+            return nullptr;
+        }
+    }
+    game->startClassValues = CaptureClassValues();
+    game->seed = config.seed;
+    game->scenePath = scenePath;
+    game->startValues = e.settings->All();
+    game->adsCloseThemselves = options.headlessAds;
     if (!RegisterSceneFile(e, "SampleScene", scenePath, errors)) return nullptr;
     e.LoadSceneNow("SampleScene");
     return game;

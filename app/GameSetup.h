@@ -2,6 +2,7 @@
 // haptics), the scene "SampleScene" registered from its file and loaded.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@ struct GameOptions {
     int level = 0;              // > 0: stored level set before the scene loads
     bool logToStderr = false;
     bool headlessAds = true;    // interstitials close themselves after a few seconds
+    // Replays: every stored value is set to these before the scene loads.
+    const std::map<std::string, int>* storedValues = nullptr;
+    // Replays: the game's class-wide values are set to these (app/ClassValues.h).
+    const std::map<std::string, std::string>* classValues = nullptr;
 };
 
 // The game's engine and the services it owns. Destroy in this order: the
@@ -28,6 +33,12 @@ struct Game {
     std::unique_ptr<LocalAdsSdk> ads;
     std::unique_ptr<FileAnalytics> analytics;
     std::unique_ptr<Engine> engine;
+    // How this game started, for a replay's header.
+    uint64_t seed = 0;
+    std::string scenePath;
+    std::map<std::string, int> startValues;  // the store just before the scene loaded
+    std::map<std::string, std::string> startClassValues;  // likewise the class-wide values
+    bool adsCloseThemselves = true;
     ~Game();
 };
 

@@ -5,11 +5,18 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/Autopilot.h"
+#include "app/ExitCode.h"
+#include "app/GameStateHash.h"
 #include "app/GameSetup.h"
+#include "app/RandomPilot.h"
+#include "app/Replay.h"
+#include "app/ReplayPlayer.h"
+#include "app/ReplayRecorder.h"
 #include "level/Global.h"
 #include "level/StoredKeys.h"
 #include "platform/Engine.h"
@@ -28,6 +35,27 @@ std::string MakeTempDir() {
 
 bool Active(const Ref<SceneObject>& o) { return o && o->ActiveInHierarchy(); }
 
+// Compares the end of a replayed run with the recording and says how they part.
+void Verify(const Replay& replay, const ReplayPlayer& player, HeadlessResult& out) {
+    const std::string at = player.FirstDivergence()
+                               ? "; the state first differed at frame " + std::to_string(player.FirstDivergence()) +
+                                     (player.LastGoodCheck() ? " (it still matched at frame " +
+                                                                   std::to_string(player.LastGoodCheck()) + ")"
+                                                             : " (the first periodic check)")
+                               : std::string();
+    if (!replay.ended) {
+        out.mismatch = "the replay has no end line (its recording stopped early), so its final state is unknown; "
+                       "played all " + std::to_string(player.Played()) + " frames" + at;
+        return;
+    }
+    if (out.stateHash != replay.finalHash) {
+        out.mismatch = "the final state hash " + HashText(out.stateHash) + " differs from the recorded " +
+                       HashText(replay.finalHash) + " after " + std::to_string(player.Played()) + " frames" + at;
+        return;
+    }
+    out.verified = true;
+}
+
 // The run's share of the track and the tower's size, redrawn in place.
 void DrawProgress(double t, const Global& global) {
     const TowerController* tower = global.OurTower ? global.OurTower->Get<TowerController>() : nullptr;
@@ -42,52 +70,109 @@ void DrawProgress(double t, const Global& global) {
 }  // namespace
 
 std::string HeadlessResult::ToJson() const {
-    std::ostringstream s;
-    s << "{\"result\": \"" << result << "\", \"level\": " << level << ", \"boxes\": " << boxesAtFinish
-      << ", \"height\": " << heightReached << ", \"score\": " << score << ", \"coins\": " << coins
-      << ", \"simulatedSeconds\": " << simulatedSeconds << ", \"wallSeconds\": " << wallSeconds << "}";
-    return s.str();
+    nlohmann::ordered_json j;
+    j["result"] = result;
+    j["level"] = level;
+    j["boxes"] = boxesAtFinish;
+    j["height"] = heightReached;
+    j["score"] = score;
+    j["coins"] = coins;
+    j["simulatedSeconds"] = simulatedSeconds;
+    j["wallSeconds"] = wallSeconds;
+    j["stateHash"] = HashText(stateHash);
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
     auto wallStart = std::chrono::steady_clock::now();
-    bool ownDir = options.dataDirectory.empty();
+    Replay replay;
+    const bool replaying = !options.replayPath.empty();
+    const std::string scenePath = options.scenePath.empty() ? DefaultScenePath() : options.scenePath;
+    if (replaying) {
+        std::string error;
+        if (!LoadReplay(options.replayPath, replay, error) ||
+            !CheckReplayFits(replay, options.replayPath, scenePath, error)) {
+            std::fprintf(stderr, "swaystack: %s\n", error.c_str());
+            out.failure = kExitReplayRefused;
+            return false;
+        }
+    }
+    bool ownDir = options.dataDirectory.empty() || replaying;
     std::string dir = ownDir ? MakeTempDir() : options.dataDirectory;
     if (dir.empty() || !EnsureDirectory(dir)) {
         std::fprintf(stderr, "swaystack: cannot use \"%s\" as the data directory\n",
                      dir.empty() ? "a temporary directory" : dir.c_str());
+        out.failure = kExitBadInput;
         return false;
     }
     bool ok = false;
     {
         GameOptions g;
         g.dataDirectory = dir;
-        g.scenePath = options.scenePath;
+        g.scenePath = scenePath;
         g.seed = options.seed ? options.seed : 1;
         g.level = options.level;
+        if (replaying) ApplyReplayHeader(replay, g);
         std::vector<std::string> errors;
         std::unique_ptr<Game> game = CreateGame(g, errors);
+        ReplayRecorder recorder;
+        ReplayPlayer player(replay);
+        std::string error;
         if (!game) {
             for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+            out.failure = kExitBadInput;
+        } else if (!options.recordPath.empty() && !recorder.Begin(*game, options.recordPath, error)) {
+            std::fprintf(stderr, "swaystack: %s\n", error.c_str());
+            out.failure = kExitReplayRefused;
         } else {
             ok = true;
             Engine& e = *game->engine;
+            if (replaying) player.Begin(*game);
             out.level = e.settings->Read(StoredKeys::CurrentLevel, 1);
+            const PilotKind pilotKind = options.autopilot ? PilotKind::Autopilot : options.pilot;
             Autopilot pilot;
+            RandomPilot erratic(options.seed);
             // The bar redraws itself in place on a terminal; a log gets the last state only.
             const bool live = options.progress && isatty(fileno(stderr));
-            const float dt = 1.0f / 60.0f;
             double finishedAt = -1;
             bool finished = false, over = false;
             int frame = 0;
-            while (e.time.realTime < options.maxSeconds) {
-                if (options.autopilot) pilot.BeforeFrame(e);
+            int sceneLoads = e.SceneLoads();
+            bool nextRun = false;
+            for (;;) {
+                float dt = 1.0f / 60.0f;
+                if (replaying) {
+                    if (player.Done()) break;
+                    dt = player.ApplyNext(e);
+                } else {
+                    if (e.time.realTime >= options.maxSeconds) break;
+                    if (pilotKind == PilotKind::Autopilot) pilot.BeforeFrame(e);
+                    else if (pilotKind == PilotKind::Random) erratic.BeforeFrame(e);
+                }
+                recorder.BeforeFrame(e, dt);
                 e.Frame(dt);
+                recorder.AfterFrame(e);
+                if (replaying) player.CheckAfterFrame(e);
                 ++frame;
+                // A session replay can go on past a reload to the next run: the summary is of the last run
+                // that began, as it stood on the last frame before any reload.
+                const bool reloaded = e.SceneLoads() != sceneLoads;
+                sceneLoads = e.SceneLoads();
+                if (reloaded) nextRun = true;
                 Global* global = Global::Main();
                 if (!global) continue;
                 auto* pc = global->Player ? global->Player->Get<PlayerController>() : nullptr;
                 auto* tower = global->OurTower ? global->OurTower->Get<TowerController>() : nullptr;
+                if (nextRun && !Global::GameStop) {
+                    nextRun = false;
+                    finished = over = false;
+                    finishedAt = -1;
+                    out.boxesAtFinish = out.heightReached = 0;
+                }
+                if (!reloaded && !nextRun) {
+                    out.heightReached = pc ? pc->MaxHeighReached : 0;
+                    out.score = Global::CurrentScore;
+                }
                 if (!finished && !over) {
                     if (Active(global->EndGameCanvas)) {
                         finished = true;
@@ -100,7 +185,8 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
                 // A won level ends once the character has stopped and the result panel has counted up.
                 if (finished && finishedAt < 0 && pc && !pc->IsLevelEnded() && pc->Zspeed == 0.0f)
                     finishedAt = e.time.realTime + 3.5 + out.boxesAtFinish * 0.05;
-                if (finishedAt >= 0 && e.time.realTime >= finishedAt + 1.0) break;
+                // A replay runs to its last recorded frame, wherever that is.
+                if (!replaying && finishedAt >= 0 && e.time.realTime >= finishedAt + 1.0) break;
                 if (live && frame % 30 == 0) DrawProgress(e.time.realTime, *global);
             }
             Global* global = Global::Main();
@@ -109,11 +195,11 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
                 std::fprintf(stderr, "\n");
             }
             out.result = finished ? "finish" : over ? "game over" : "unfinished";
-            if (global && global->Player)
-                if (auto* pc = global->Player->Get<PlayerController>()) out.heightReached = pc->MaxHeighReached;
-            out.score = Global::CurrentScore;
             out.coins = e.settings->Read(StoredKeys::CoinsSaved, 0);
             out.simulatedSeconds = e.time.realTime;
+            out.stateHash = GameStateHash(e);
+            recorder.Finish(e, out.result);
+            if (replaying) Verify(replay, player, out);
         }
     }
     if (ownDir) {
@@ -126,7 +212,14 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
 
 int HeadlessMain(const HeadlessOptions& options) {
     HeadlessResult r;
-    if (!PlayHeadless(options, r)) return 2;
+    if (!PlayHeadless(options, r)) return r.failure ? r.failure : kExitBadInput;
     std::printf("%s\n", r.ToJson().c_str());
-    return 0;
+    if (options.replayPath.empty()) return kExitOk;
+    if (!r.verified) {
+        std::fprintf(stderr, "swaystack: %s: %s\n", options.replayPath.c_str(), r.mismatch.c_str());
+        return kExitReplayDiverged;
+    }
+    std::fprintf(stderr, "swaystack: %s: the replay played back to its recorded final state\n",
+                 options.replayPath.c_str());
+    return kExitOk;
 }

@@ -5,10 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "app/PilotKind.h"
+
 struct HeadlessOptions {
     int level = 0;              // > 0: the store's level before the run
     uint64_t seed = 1;
-    bool autopilot = false;
+    bool autopilot = false;     // the same as pilot = Autopilot
+    PilotKind pilot = PilotKind::None;
+    std::string recordPath;     // non-empty: the run is recorded there as it goes
+    std::string replayPath;     // non-empty: the run is this replay, played back and verified
     std::string dataDirectory;  // empty: a fresh store of its own, removed afterwards
     std::string scenePath;      // empty: the shipped SampleScene
     double maxSeconds = 240;    // simulated seconds before the run counts as unfinished
@@ -24,10 +29,21 @@ struct HeadlessResult {
     int coins = 0;
     double simulatedSeconds = 0;
     double wallSeconds = 0;
+    uint64_t stateHash = 0;  // GameStateHash at the end of the run
+    // Replays: whether the final hash matched the recorded one, and if not, why.
+    bool verified = false;
+    std::string mismatch;
+    // When the run could not start: the exit code that says why (ExitCode).
+    int failure = 0;
+    // One line of JSON; numbers round-trip (a score of 1234567.5 is not cut to 6 digits).
     std::string ToJson() const;
 };
 
 // Plays one level; false (and a message on stderr) if the game could not start.
 bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out);
-// The command: prints the summary; exit code 0, or 2 for a bad scene.
+// The command: prints the summary. Exit code (app/ExitCode.h) 0, or
+// kExitBadInput for a bad scene or data directory, kExitReplayRefused for a
+// replay that cannot be read or does not fit this game (or a --record file
+// that cannot be written), kExitReplayDiverged for a replay whose final
+// state differs from the recorded one.
 int HeadlessMain(const HeadlessOptions& options);

@@ -1,12 +1,21 @@
 #include "app/WindowedGame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
 #include "app/Autopilot.h"
+#include "app/ExitCode.h"
+#include "app/RandomPilot.h"
 #include "app/GameSetup.h"
+#include "app/GameStateHash.h"
+#include "app/Replay.h"
+#include "app/ReplayPlayer.h"
+#include "app/ReplayRecorder.h"
+#include "app/RunKeeper.h"
+#include "level/Global.h"
 #include "platform/Engine.h"
 
 #ifdef SWAYSTACK_HAS_WINDOW
@@ -14,23 +23,118 @@
 #include "render/Window.h"
 #endif
 
+#ifdef SWAYSTACK_HAS_WINDOW
+namespace {
+std::string MakeScratch(const char* stem) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+    return mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+struct RemoveScratch {
+    std::string dir;
+    ~RemoveScratch() {
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+};
+
+// Plays a replay in the window at a chosen speed, frame for frame as recorded.
+class WindowPlayback {
+public:
+    WindowPlayback(const Replay& r, const std::string& name) : _replay(r), _player(r), _name(name) {}
+    ReplayPlayer& Player() { return _player; }
+
+    void Step(Engine& e, float realDt) {
+        _clock += realDt * kSpeeds[_speed];
+        // Never more than a few frames' worth behind: a slow machine plays slower, not in jumps.
+        _clock = std::min(_clock, 0.25);
+        int ran = 0;
+        while (!_player.Done() && ran < 64) {
+            const float dt = _replay.frames[_player.Played()].dt;
+            if (_clock < dt) break;
+            _clock -= dt;
+            _player.ApplyNext(e);
+            e.Frame(dt);
+            _player.CheckAfterFrame(e);
+            ++ran;
+        }
+        if (_player.Done() && !_ended) {
+            _ended = true;
+            _matched = _replay.ended && GameStateHash(e) == _replay.finalHash;
+        }
+    }
+
+    void Key(const std::string& key) {
+        if (key == "Right" || key == "Up" || key == "=" || key == "Keypad +") _speed = std::min(_speed + 1, 4);
+        else if (key == "Left" || key == "Down" || key == "-" || key == "Keypad -") _speed = std::max(_speed - 1, 0);
+    }
+
+    std::string Status() const {
+        char buf[200];
+        const char* end = !_ended ? "" : !_replay.ended ? "  -  end (no recorded final state)"
+                                     : _matched       ? "  -  end, the same final state"
+                                                      : "  -  end, a DIFFERENT final state";
+        std::snprintf(buf, sizeof buf, "Replay %s  %zu/%zu  x%g  (Esc pause, arrows speed)%s", _name.c_str(),
+                      _player.Played(), _player.Total(), kSpeeds[_speed], end);
+        return buf;
+    }
+
+private:
+    static constexpr double kSpeeds[5] = {0.25, 0.5, 1, 2, 4};
+    const Replay& _replay;
+    ReplayPlayer _player;
+    std::string _name;
+    double _clock = 0;
+    int _speed = 2;
+    bool _ended = false, _matched = false;
+};
+
+int PlayReplayInWindow(const WindowedOptions& options) {
+    Replay replay;
+    std::string error;
+    const std::string scenePath = options.scenePath.empty() ? DefaultScenePath() : options.scenePath;
+    if (!LoadReplay(options.replayPath, replay, error) ||
+        !CheckReplayFits(replay, options.replayPath, scenePath, error)) {
+        std::fprintf(stderr, "swaystack: %s\n", error.c_str());
+        return kExitReplayRefused;
+    }
+    // A replay never touches the player's own progress.
+    RemoveScratch cleanup{MakeScratch("swaystack-replay")};
+    GameOptions g;
+    g.dataDirectory = cleanup.dir;
+    g.scenePath = scenePath;
+    g.logToStderr = true;
+    ApplyReplayHeader(replay, g);
+    std::vector<std::string> errors;
+    std::unique_ptr<Game> game = CreateGame(g, errors, std::make_unique<ControllerHaptics>());
+    if (!game) {
+        for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        return kExitBadInput;
+    }
+    WindowPlayback playback(replay, std::filesystem::path(options.replayPath).filename().string());
+    playback.Player().Begin(*game);
+    WindowOptions w;
+    w.width = static_cast<int>(replay.screen.x);
+    w.height = static_cast<int>(replay.screen.y);
+    w.screenshotPath = options.screenshotPath;
+    w.frames = options.frames;
+    w.realFrameTimes = true;
+    w.playback = [&](Engine& e, float dt) { playback.Step(e, dt); };
+    w.onKey = [&](const std::string& key) { playback.Key(key); };
+    w.status = [&] { return playback.Status(); };
+    return RunWindowed(*game->engine, w, nullptr);
+}
+}  // namespace
+#endif
+
 int WindowedMain(const WindowedOptions& options) {
 #ifdef SWAYSTACK_HAS_WINDOW
+    if (!options.replayPath.empty()) return PlayReplayInWindow(options);
     GameOptions g;
     g.dataDirectory = options.dataDirectory;
     // A screenshot run never touches the player's saved progress unless asked to.
-    std::string scratch;
-    if (!options.screenshotPath.empty() && g.dataDirectory.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "swaystack-shot-XXXXXX").string();
-        if (mkdtemp(pattern.data())) scratch = g.dataDirectory = pattern;
-    }
-    struct RemoveScratch {
-        std::string dir;
-        ~RemoveScratch() {
-            std::error_code ec;
-            if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-        }
-    } cleanup{scratch};
+    RemoveScratch cleanup;
+    if (!options.screenshotPath.empty() && g.dataDirectory.empty()) cleanup.dir = g.dataDirectory = MakeScratch("swaystack-shot");
     g.scenePath = options.scenePath;
     g.seed = options.seed;
     g.level = options.level;
@@ -41,20 +145,44 @@ int WindowedMain(const WindowedOptions& options) {
     std::unique_ptr<Game> game = CreateGame(g, errors, std::make_unique<ControllerHaptics>());
     if (!game) {
         for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
-        return 2;
+        return kExitBadInput;
     }
+    ReplayRecorder recorder;
+    std::string error;
+    if (!recorder.Begin(*game, options.recordPath, error)) {
+        std::fprintf(stderr, "swaystack: %s\n", error.c_str());
+        return kExitReplayRefused;
+    }
+    RunKeeper keeper(recorder, game->engine->dataDirectory);
+    const bool keepRuns = options.screenshotPath.empty();
     WindowOptions w;
     w.screenshotPath = options.screenshotPath;
     w.frames = options.frames;
-    w.autopilot = options.autopilot;
+    const PilotKind pilotKind = options.autopilot ? PilotKind::Autopilot : options.pilot;
+    w.autopilot = pilotKind != PilotKind::None;
+    w.realFrameTimes = !options.recordPath.empty();
+    w.afterFrame = [&](Engine& e) {
+        recorder.AfterFrame(e);
+        if (keepRuns) keeper.AfterFrame(e);
+    };
     Autopilot pilot;
-    return RunWindowed(*game->engine, w, [&](Engine& e) {
-        if (options.autopilot) pilot.BeforeFrame(e);
+    RandomPilot erratic(game->seed);
+    const int rc = RunWindowed(*game->engine, w, [&](Engine& e, float dt) {
+        if (pilotKind == PilotKind::Autopilot) pilot.BeforeFrame(e);
+        else if (pilotKind == PilotKind::Random) erratic.BeforeFrame(e);
+        recorder.BeforeFrame(e, dt);
     });
+    Engine& e = *game->engine;
+    if (keepRuns) keeper.Close(e);
+    Global* global = Global::Main();
+    const bool finished = global && global->EndGameCanvas && global->EndGameCanvas->ActiveInHierarchy();
+    const bool over = global && global->GameOverCanvas && global->GameOverCanvas->ActiveInHierarchy();
+    recorder.Finish(e, finished ? "finish" : over ? "game over" : "unfinished");
+    return rc;
 #else
     (void)options;
     std::fprintf(stderr,
                  "swaystack: this build has no window; run `swaystack --headless --autopilot` to play headless\n");
-    return 3;
+    return kExitNoDisplay;
 #endif
 }

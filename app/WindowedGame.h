@@ -1,17 +1,26 @@
-// The windowed game (and its screenshot mode).
+// The windowed game (and its screenshot mode). Play is always recorded: the
+// replays of the last and the best run are kept in the data directory
+// (app/RunKeeper.h); --record also streams the session to a file of your own.
+// A screenshot run that records gets the real frame times, so what it keeps is
+// a windowed run as it happened.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "app/PilotKind.h"
+
 struct WindowedOptions {
     std::string screenshotPath;  // non-empty: run `frames` frames, save a PNG, quit
     int frames = 0;
-    bool autopilot = false;
+    bool autopilot = false;  // the same as pilot = Autopilot
+    PilotKind pilot = PilotKind::None;
     uint64_t seed = 0;
     int level = 0;
     std::string dataDirectory;
     std::string scenePath;
+    std::string recordPath;  // non-empty: the session is recorded there as it goes
+    std::string replayPath;  // non-empty: plays this replay back (pause with Esc, speed with the arrow keys)
 };
 
 int WindowedMain(const WindowedOptions& options);

@@ -239,6 +239,7 @@ Camera* Engine::MainCamera() const {
 }
 
 void Engine::SetApplicationPaused(bool paused) {
+    if (applicationPauseObserver) applicationPauseObserver(paused);
     ForEachRunning(scene, [paused](Behaviour* b) { b->OnApplicationPause(paused); });
 }
 

@@ -134,6 +134,7 @@ public:
     DebugLines debug;
     std::unique_ptr<StoredSettings> settings;
     RoutineScheduler& routines() { return *_routines; }
+    const RoutineScheduler& routines() const { return *_routines; }
 
     // Outside services; the app or a test installs them. Null ones do nothing.
     IHaptics* haptics = nullptr;
@@ -141,6 +142,9 @@ public:
     IAnalytics* analytics = nullptr;
     // Called between frames (after phase 8) so service events reach the game on the main thread.
     std::function<void()> betweenFrames;
+    // Told of every SetApplicationPaused call before the behaviours are (a replay
+    // recorder writes it down: it reaches the game between frames).
+    std::function<void(bool paused)> applicationPauseObserver;
 
 private:
     [[noreturn]] static void NoEngine();

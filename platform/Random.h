@@ -13,6 +13,8 @@ public:
     float Range(float lo, float hi);
     // Uniform integer in the half-open range [lo, hi); lo when hi <= lo.
     int Range(int lo, int hi);
+    // The generator's position in its sequence, for state digests.
+    uint64_t State() const { return _state; }
 
 private:
     uint64_t _state = 0, _inc = 0;

@@ -22,6 +22,8 @@ public:
 
     int Read(const std::string& key, int defaultValue) const;
     void Write(const std::string& key, int value);
+    // Every stored value, by key (what a replay starts from).
+    const std::map<std::string, int>& All() const { return _memory; }
     bool IsPersistent() const { return _db != nullptr; }
     const std::string& Path() const { return _path; }
 

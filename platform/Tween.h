@@ -70,6 +70,8 @@ public:
     int Count(const void* target) const;
     void Clear() { _entries.clear(); }
     size_t Size() const { return _entries.size(); }
+    // The running tweens in the order they advance (state digests, tools).
+    const std::vector<Entry>& Entries() const { return _entries; }
 
 private:
     std::vector<Entry> _entries;

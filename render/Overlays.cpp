@@ -1,5 +1,7 @@
 #include "render/Overlays.h"
 
+#include <string>
+
 #include <algorithm>
 
 #include "platform/services/LocalAdsSdk.h"
@@ -119,6 +121,14 @@ void BuildAll(const Font& font, Vec2 screen, const OverlayState& state, UiList& 
     const bool fullScreenAd = state.ads && (state.ads->InterstitialShowing() || state.ads->RewardedShowing());
     if (state.paused && !fullScreenAd) BuildPause(font, screen, out);
     BuildAds(state.ads, font, screen, out);
+}
+
+void BuildStatus(const Font& font, Vec2 screen, const std::string& text, UiList& out) {
+    const float s = UiScale(screen);
+    const float h = 56 * s;
+    AddScreenRect(out, 0, screen.y - h, screen.x, screen.y, 0, Color(0.02f, 0.04f, 0.12f, 0.6f));
+    AddScreenText(out, font, {screen.x * 0.5f, screen.y - h * 0.7f}, text, 28 * s, TextAlign::Center,
+                  Color(1, 1, 1, 0.95f));
 }
 
 bool HandlePress(LocalAdsSdk* sdk, Vec2 p, Vec2 screen) {

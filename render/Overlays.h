@@ -3,6 +3,8 @@
 // the game's reference resolution (720 x 1280) scaled to the window.
 #pragma once
 
+#include <string>
+
 #include "common/Math.h"
 #include "platform/Ui.h"
 #include "render/UiDraw.h"
@@ -35,6 +37,8 @@ struct OverlayState {
     ScreenRect pauseRect;
 };
 void BuildAll(const Font& font, Vec2 screen, const OverlayState& state, UiList& out);
+// A strip along the top of the screen with one line of text (replay playback).
+void BuildStatus(const Font& font, Vec2 screen, const std::string& text, UiList& out);
 
 // A press at p: true when an ad overlay takes it (the game does not see it). A
 // press on the interstitial's close control closes the interstitial.

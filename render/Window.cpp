@@ -83,7 +83,7 @@ public:
         return 0;
     }
 
-    int Run(const std::function<void(Engine&)>& beforeFrame) {
+    int Run(const std::function<void(Engine&, float)>& beforeFrame) {
         const bool shot = !_opt.screenshotPath.empty();
         const int frames = std::max(1, _opt.frames);
         const Uint64 frequency = SDL_GetPerformanceFrequency();
@@ -93,21 +93,25 @@ public:
         for (int frame = 1;; ++frame) {
             if (!PollEvents(shot)) return 0;
             UpdateSizes();
-            _engine.screenSize = _drawable;
+            // A replay keeps the screen size it was recorded at: the game's layout depends on it.
+            if (!_opt.playback) _engine.screenSize = _drawable;
 
             const Uint64 now = SDL_GetPerformanceCounter();
             float dt = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(frequency));
             last = now;
-            if (shot) dt = kScreenshotStep;
+            if (shot && !_opt.realFrameTimes) dt = kScreenshotStep;
             dt = std::clamp(dt, 0.0f, 0.25f);
 
             _router.Settle(Ads());
             // A screenshot run ignores the desktop (focus), but a pause asked for by
             // an input event still holds, so the pause screen can be pictured.
             const bool paused = _router.Paused() || _focusPaused;
-            if (!paused) {
-                if (beforeFrame) beforeFrame(_engine);
+            if (!paused && _opt.playback) {
+                _opt.playback(_engine, dt);
+            } else if (!paused) {
+                if (beforeFrame) beforeFrame(_engine, dt);
                 _engine.Frame(dt);
+                if (_opt.afterFrame) _opt.afterFrame(_engine);
             }
             Draw(paused ? 0.0f : _engine.time.deltaTime, paused);
             drawCalls += _renderer.Stats().drawCalls;
@@ -148,9 +152,10 @@ private:
         if (!focused) {
             // The button may come up where this window never hears of it: let go now.
             _pointer.Reset();
-            _router.Forget(_engine);
+            if (!_opt.playback) _router.Forget(_engine);
         }
-        _engine.SetApplicationPaused(!focused);
+        // A replay plays the pauses it recorded, not this window's.
+        if (!_opt.playback) _engine.SetApplicationPaused(!focused);
     }
 
     // False when the window was closed.
@@ -188,7 +193,7 @@ private:
     }
 
     void Key(const SDL_KeyboardEvent& k, bool down) {
-        if (k.keysym.sym == SDLK_SPACE) {
+        if (k.keysym.sym == SDLK_SPACE && !_opt.playback) {
             _engine.feed.spaceHeld = down;
             return;
         }
@@ -204,12 +209,14 @@ private:
                 _screenshotRequested = true;
                 break;
             default:
+                if (_opt.onKey) _opt.onKey(SDL_GetKeyName(k.keysym.sym));
                 break;
         }
     }
 
     void Pointer(const SDL_Event& e) {
         const PointerEvent p = _pointer.Translate(e, _windowSize, _drawable);
+        if (_opt.playback) return;  // the recorded finger plays, not this one
         _router.Route(p, _engine, Ads(), _drawable);
     }
 
@@ -221,6 +228,9 @@ private:
         state.paused = paused;
         state.pauseControl = _router.PauseControl(_engine.scene, Ads(), _drawable, state.pauseRect);
         overlays::BuildAll(_font, _drawable, state, _frame.overlayUi);
+        if (_opt.status)
+            if (std::string line = _opt.status(); !line.empty())
+                overlays::BuildStatus(_font, _drawable, line, _frame.overlayUi);
         _renderer.Draw(_frame);
     }
 
@@ -266,7 +276,7 @@ private:
 
 }  // namespace
 
-int RunWindowed(Engine& engine, const WindowOptions& opt, std::function<void(Engine&)> beforeFrame) {
+int RunWindowed(Engine& engine, const WindowOptions& opt, std::function<void(Engine&, float dt)> beforeFrame) {
     const bool shot = !opt.screenshotPath.empty();
     GlWindow window;
     std::string error;

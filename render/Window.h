@@ -24,11 +24,26 @@ struct WindowOptions {
     // Screenshot runs: frames at which a numbered copy (FILE-<frame>.png) is
     // saved on the way, for looking at a whole level in one run.
     std::vector<int> alsoAtFrames;
+    // Screenshot runs: the engine gets the real, uneven frame times instead of
+    // 1/60 s each (a recorded run that shows the game's own timing).
+    bool realFrameTimes = false;
+    // Called right after each engine frame (replay recording).
+    std::function<void(Engine&)> afterFrame;
+    // Replay playback. When set, the front end runs no engine frame itself and
+    // passes none of the window's pointer, focus or space key to the game: each
+    // displayed frame it hands its real time to this, which runs the recorded
+    // frames due. Esc still pauses (and then this is not called).
+    std::function<void(Engine&, float realDt)> playback;
+    // Keys the front end has no use of its own for, by SDL key name (replay speed).
+    std::function<void(const std::string& key)> onKey;
+    // A line shown along the top of the screen while it returns text.
+    std::function<std::string()> status;
 };
 
 // Opens the window and runs the game until it is closed (or the screenshot is
 // written). Returns 0 on success, 3 when there is no display to open a window
 // on (with a message that points to the headless game), 4 when the window, the
 // GL context, the font or the shaders cannot be set up, 5 when the screenshot
-// cannot be written.
-int RunWindowed(Engine& engine, const WindowOptions& opt, std::function<void(Engine&)> beforeFrame);
+// cannot be written. beforeFrame runs right before each engine frame with the
+// real step that frame gets.
+int RunWindowed(Engine& engine, const WindowOptions& opt, std::function<void(Engine&, float dt)> beforeFrame);

@@ -207,6 +207,7 @@ void LocalAdsSdk::ShowInterstitial() {
 
 void LocalAdsSdk::CloseInterstitial() {
     if (!_interstitialShowing) return;
+    if (closedByPlayer) closedByPlayer();
     _interstitialShowing = false;
     ++_showGeneration;  // the automatic close of this showing is no longer due
     Queue(Ev::InterstitialClosed);

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,8 @@ public:
     bool RewardedShowing() const { return _rewardedShowing; }
     // The player closed the interstitial on screen.
     void CloseInterstitial();
+    // Told when CloseInterstitial closed a showing ad (a replay recorder writes it down).
+    std::function<void()> closedByPlayer;
 
     bool Initialised() const { return _initialised; }
     bool Paused() const { return _paused; }

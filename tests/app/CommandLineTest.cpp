@@ -51,6 +51,56 @@ TEST(CommandLine, ScreenshotTakesItsFileAndFrames) {
     EXPECT_EQ(cl.windowed.level, 7);
 }
 
+struct PilotCase {
+    const char* name;
+    std::vector<std::string> args;
+    PilotKind pilot;
+};
+
+class CommandLinePilot : public ::testing::TestWithParam<PilotCase> {};
+
+TEST_P(CommandLinePilot, ReachesBothModes) {
+    CommandLine cl = Parse(GetParam().args);
+    ASSERT_NE(cl.mode, CommandLine::Mode::Exit) << cl.err;
+    EXPECT_EQ(cl.headless.pilot, GetParam().pilot);
+    EXPECT_EQ(cl.windowed.pilot, GetParam().pilot);
+    EXPECT_EQ(cl.headless.autopilot, GetParam().pilot == PilotKind::Autopilot);
+    EXPECT_EQ(cl.windowed.autopilot, GetParam().pilot == PilotKind::Autopilot);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, CommandLinePilot,
+    ::testing::Values(PilotCase{"Nobody", {"--headless"}, PilotKind::None},
+                      PilotCase{"AutopilotAlone", {"--headless", "--autopilot"}, PilotKind::Autopilot},
+                      // An option after a bare --autopilot is not taken as its value.
+                      PilotCase{"AutopilotBeforeAnOption", {"--autopilot", "--headless"}, PilotKind::Autopilot},
+                      PilotCase{"AutopilotGood", {"--headless", "--autopilot", "good"}, PilotKind::Autopilot},
+                      PilotCase{"AutopilotRandom", {"--headless", "--autopilot", "random", "--level", "3"},
+                                PilotKind::Random},
+                      PilotCase{"RandomInTheWindow", {"--autopilot", "random"}, PilotKind::Random}),
+    [](const ::testing::TestParamInfo<PilotCase>& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, RecordReachesEveryMode) {
+    CommandLine h = Parse({"--headless", "--record", "r.swayreplay", "--seed", "5"});
+    ASSERT_EQ(h.mode, CommandLine::Mode::Headless) << h.err;
+    EXPECT_EQ(h.headless.recordPath, "r.swayreplay");
+    CommandLine w = Parse({"--screenshot", "a.png", "--frames", "9", "--record", "w.swayreplay"});
+    ASSERT_EQ(w.mode, CommandLine::Mode::Window) << w.err;
+    EXPECT_EQ(w.windowed.recordPath, "w.swayreplay");
+    EXPECT_TRUE(w.headless.replayPath.empty());
+}
+
+TEST(CommandLine, ReplayReachesHeadlessAndTheWindow) {
+    CommandLine h = Parse({"--headless", "--replay", "r.swayreplay"});
+    ASSERT_EQ(h.mode, CommandLine::Mode::Headless) << h.err;
+    EXPECT_EQ(h.headless.replayPath, "r.swayreplay");
+    EXPECT_TRUE(h.headless.recordPath.empty());
+    CommandLine w = Parse({"--replay", "r.swayreplay", "--scene", "s.json"});
+    ASSERT_EQ(w.mode, CommandLine::Mode::Window) << w.err;
+    EXPECT_EQ(w.windowed.replayPath, "r.swayreplay");
+    EXPECT_EQ(w.windowed.scenePath, "s.json");
+}
+
 TEST(CommandLine, CheckSceneNamesItsFile) {
     CommandLine cl = Parse({"--check-scene", "scenes/x.json"});
     EXPECT_EQ(cl.mode, CommandLine::Mode::CheckScene);
@@ -100,5 +150,14 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"ScreenshotWithoutFrames", {"--screenshot", "a.png"}, "--frames"},
         Refusal{"FramesWithoutScreenshot", {"--frames", "10"}, "--screenshot"},
         Refusal{"HeadlessScreenshot", {"--headless", "--screenshot", "a.png", "--frames", "3"}, "excludes"},
-        Refusal{"CheckSceneWhilePlaying", {"--check-scene", "a.json", "--headless"}, "excludes"}),
+        Refusal{"CheckSceneWhilePlaying", {"--check-scene", "a.json", "--headless"}, "excludes"},
+        Refusal{"AutopilotOfAnUnknownKind", {"--headless", "--autopilot", "fast"}, "fast"},
+        Refusal{"RecordWithoutFile", {"--headless", "--record"}, "--record"},
+        Refusal{"RecordWhileReplaying", {"--headless", "--replay", "a", "--record", "b"}, "excludes"},
+        // A replay brings its own start and input; a seed, level, pilot or store of its own would be ignored.
+        Refusal{"ReplayWithASeed", {"--headless", "--replay", "a", "--seed", "4"}, "excludes"},
+        Refusal{"ReplayWithALevel", {"--replay", "a", "--level", "4"}, "excludes"},
+        Refusal{"ReplayWithTheAutopilot", {"--headless", "--replay", "a", "--autopilot"}, "excludes"},
+        Refusal{"ReplayWithADataDir", {"--headless", "--replay", "a", "--data-dir", "d"}, "excludes"},
+        Refusal{"CheckSceneWhileReplaying", {"--check-scene", "a.json", "--replay", "b"}, "excludes"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The executable's exit codes as a caller sees them: 0 done, 2 bad input,
-# 3 no window available. Usage: exit_codes.sh path/to/swaystack source-dir
+# 3 no window available, 6 a replay refused, 7 a replay that diverged. Usage: exit_codes.sh path/to/swaystack source-dir
 set -u
 game="$1"
 src="$2"
@@ -30,6 +30,18 @@ expect 2 "$game" --headless --scene "$tmp/broken.json"
 # No display and no way to get one: the windowed game says so and exits 3.
 expect 3 env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$game" --data-dir "$tmp/d"
 expect 0 "$game" --headless --autopilot --seed 3 --data-dir "$tmp/h"
+
+# Replays: a recorded run verifies; another game version is refused; a changed
+# final state is a divergence; a file that cannot be written is refused.
+expect 0 "$game" --headless --autopilot --seed 4 --record "$tmp/run.swayreplay"
+expect 0 "$game" --headless --replay "$tmp/run.swayreplay"
+sed 's/^game-version .*/game-version 0.0.0-other/' "$tmp/run.swayreplay" > "$tmp/other-version.swayreplay"
+expect 6 "$game" --headless --replay "$tmp/other-version.swayreplay"
+sed 's/^\(end [0-9]*\) [0-9a-f]*/\1 0123456789abcdef/' "$tmp/run.swayreplay" > "$tmp/other-end.swayreplay"
+expect 7 "$game" --headless --replay "$tmp/other-end.swayreplay"
+expect 6 "$game" --headless --replay "$tmp/missing.swayreplay"
+expect 6 "$game" --headless --autopilot --record "$tmp/no/such/dir/run.swayreplay"
+expect 2 "$game" --headless --replay "$tmp/run.swayreplay" --seed 9
 
 if [ "$fails" -ne 0 ]; then exit 1; fi
 echo "exit codes as documented"

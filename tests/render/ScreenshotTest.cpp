@@ -163,7 +163,7 @@ int RunJob() {
     // wall.
     const bool straight = Env("SWAYSTACK_SHOT_AUTOPILOT") == "reckless";
     int frame = 0;
-    int rc = RunWindowed(*game->engine, w, [&](Engine& e) {
+    int rc = RunWindowed(*game->engine, w, [&](Engine& e, float) {
         ++frame;
         if (w.autopilot) pilot.BeforeFrame(e);
         SceneObject* start = e.scene.FindByName("StartButton");

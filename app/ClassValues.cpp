@@ -1,0 +1,68 @@
+#include "app/ClassValues.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "level/EndLevelResult.h"
+#include "level/Global.h"
+
+namespace {
+struct Entry {
+    const char* name;
+    bool* b;
+    int* i;
+    float* f;
+};
+const Entry kValues[] = {
+    {"Global.GameStop", &Global::GameStop, nullptr, nullptr},
+    {"Global.CurrentScore", nullptr, nullptr, &Global::CurrentScore},
+    {"Global.TargetScore", nullptr, nullptr, &Global::TargetScore},
+    {"EndLevelResult.AdsShownCounter", nullptr, &EndLevelResult::AdsShownCounter, nullptr},
+};
+}  // namespace
+
+std::map<std::string, std::string> CaptureClassValues() {
+    std::map<std::string, std::string> out;
+    for (const Entry& v : kValues) {
+        char buf[32];
+        if (v.b) std::snprintf(buf, sizeof buf, "%d", *v.b ? 1 : 0);
+        else if (v.i) std::snprintf(buf, sizeof buf, "%d", *v.i);
+        else std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(*v.f));
+        out[v.name] = buf;
+    }
+    return out;
+}
+
+bool RestoreClassValues(const std::map<std::string, std::string>& values, std::string& error) {
+    for (const auto& [name, text] : values) {
+        const Entry* found = nullptr;
+        for (const Entry& v : kValues)
+            if (name == v.name) found = &v;
+        if (!found) {
+            error = "unknown class-wide value \"" + name + "\"";
+            return false;
+        }
+        char* end = nullptr;
+        errno = 0;
+        if (found->f) {
+            float f = std::strtof(text.c_str(), &end);
+            if (errno || !end || *end || text.empty() || !std::isfinite(f)) {
+                error = "class-wide value " + name + " is not a number: \"" + text + "\"";
+                return false;
+            }
+            *found->f = f;
+        } else {
+            long n = std::strtol(text.c_str(), &end, 10);
+            if (errno || !end || *end || text.empty() || (found->b && n != 0 && n != 1)) {
+                error = "class-wide value " + name + " is not " + (found->b ? "0 or 1" : "a whole number") +
+                        ": \"" + text + "\"";
+                return false;
+            }
+            if (found->b) *found->b = n == 1;
+            else *found->i = static_cast<int>(n);
+        }
+    }
+    return true;
+}

@@ -1,0 +1,16 @@
+// The game's class-wide values (one copy for the whole program run, kept
+// across scene reloads) that change how a run goes: the run flags and scores
+// of Global and the interstitial counter of EndLevelResult. A replay writes
+// them down at its start and puts them back before playing, so a run made
+// after others in the same process (tests, tools) plays back the same.
+// The tower's per-step tuning snapshot (Box) is rewritten every step and is
+// not among them.
+#pragma once
+
+#include <map>
+#include <string>
+
+// Name -> value as exact text ("Global.CurrentScore" -> "12.5").
+std::map<std::string, std::string> CaptureClassValues();
+// Sets every named value; false with a message naming an unknown name or a bad value.
+bool RestoreClassValues(const std::map<std::string, std::string>& values, std::string& error);

@@ -1,0 +1,43 @@
+// StateHash: a 64-bit digest of the state that decides how a run goes on, so
+// two runs of the same input can be compared by one number (replays, soak
+// runs, determinism checks). Floats go in by their bit patterns: a digest
+// tells exact equality, never "close enough".
+//
+// HashEngineState covers what the engine owns: the clock, the random stream,
+// every object's name, activity, layer and local placement, every body's pose
+// and velocities, the running tweens and the number of running routines. The
+// game adds its own records on top (app/GameStateHash.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "common/Math.h"
+
+class Engine;
+
+// FNV-1a over 64 bits: simple, the same on every platform, fast enough to run
+// every second of play.
+class StateHasher {
+public:
+    void Bytes(const void* data, size_t size);
+    void U64(uint64_t v) { Bytes(&v, sizeof v); }
+    void I32(int32_t v) { Bytes(&v, sizeof v); }
+    void Bool(bool v) { U64(v ? 1u : 0u); }
+    void F32(float v) { Bytes(&v, sizeof v); }
+    void F64(double v) { Bytes(&v, sizeof v); }
+    void V3(Vec3 v) { F32(v.x), F32(v.y), F32(v.z); }
+    void Q(Quat q) { F32(q.x), F32(q.y), F32(q.z), F32(q.w); }
+    // Length first, so "ab"+"c" and "a"+"bc" differ.
+    void Str(std::string_view s) {
+        U64(s.size());
+        Bytes(s.data(), s.size());
+    }
+    uint64_t Value() const { return _h; }
+
+private:
+    uint64_t _h = 0xcbf29ce484222325ull;
+};
+
+void HashEngineState(const Engine& e, StateHasher& h);

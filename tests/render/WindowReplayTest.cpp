@@ -1,0 +1,125 @@
+// A run recorded in the real window, at the real and uneven frame times of a
+// virtual display, plays back headless to the same final state, and plays
+// back in the window too.
+//
+// Like the screenshot tests, the test re-runs this binary under `xvfb-run -a`
+// with SWAYSTACK_WINDOW_REPLAY_JOB set; the child runs the windowed game and
+// exits before any test runs. Without xvfb-run, or when even the virtual
+// display cannot be opened, the tests skip.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "app/Headless.h"
+#include "app/Replay.h"
+#include "app/WindowedGame.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kNoDisplay = 3;
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+class WindowReplayJob : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const std::string job = Env("SWAYSTACK_WINDOW_REPLAY_JOB");
+        if (job.empty()) return;
+        WindowedOptions o;
+        o.screenshotPath = Env("SWAYSTACK_WINDOW_REPLAY_PNG");
+        o.frames = std::atoi(Env("SWAYSTACK_WINDOW_REPLAY_FRAMES").c_str());
+        if (job == "record") {
+            o.autopilot = true;
+            o.seed = 3;
+            o.recordPath = Env("SWAYSTACK_WINDOW_REPLAY_FILE");
+        } else {
+            o.replayPath = Env("SWAYSTACK_WINDOW_REPLAY_FILE");
+        }
+        const int rc = WindowedMain(o);
+        std::fflush(nullptr);
+        std::_Exit(rc);
+    }
+};
+const auto* g_job = ::testing::AddGlobalTestEnvironment(new WindowReplayJob);
+
+class WindowReplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+        dir = fs::temp_directory_path() / ("swaystack-window-replay-" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    // Runs a job in the window; its exit status.
+    int Job(const std::string& job, int frames, const fs::path& replay) {
+        const std::string self = fs::read_symlink("/proc/self/exe").string();
+        const fs::path log = dir / (job + ".log");
+        const std::string cmd = "SWAYSTACK_WINDOW_REPLAY_JOB=" + job + " SWAYSTACK_WINDOW_REPLAY_FRAMES=" +
+                                std::to_string(frames) + " SWAYSTACK_WINDOW_REPLAY_FILE='" + replay.string() +
+                                "' SWAYSTACK_WINDOW_REPLAY_PNG='" + (dir / (job + ".png")).string() +
+                                "' xvfb-run -a -s '-screen 0 1024x1400x24' '" + self + "' > '" + log.string() +
+                                "' 2>&1";
+        const int status = std::system(cmd.c_str());
+        const int rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (rc != 0) {
+            std::ifstream in(log);
+            std::stringstream s;
+            s << in.rdbuf();
+            std::fprintf(stderr, "window job %s exited with %d:\n%s\n", job.c_str(), rc, s.str().c_str());
+        }
+        return rc;
+    }
+    fs::path dir;
+};
+
+TEST_F(WindowReplay, ARunRecordedInTheWindowVerifiesHeadlessAndPlaysInTheWindow) {
+    const fs::path replay = dir / "window.swayreplay";
+    const int rc = Job("record", 240, replay);
+    if (rc == kNoDisplay) GTEST_SKIP() << "no display even under xvfb-run";
+    ASSERT_EQ(rc, 0);
+
+    Replay r;
+    std::string error;
+    ASSERT_TRUE(LoadReplay(replay.string(), r, error)) << error;
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(r.frames.size(), 240u);
+    EXPECT_FALSE(r.adsCloseThemselves == false);  // a screenshot run's ads close themselves
+    // The window's own clock, not the fixed 1/60 s of a screenshot: the steps differ.
+    std::set<float> steps;
+    for (const auto& f : r.frames) steps.insert(f.dt);
+    EXPECT_GT(steps.size(), 5u);
+    bool pressed = false;
+    for (const auto& f : r.frames) pressed = pressed || f.pressEdge;
+    EXPECT_TRUE(pressed);  // the autopilot's finger went down on the start button
+
+    HeadlessOptions o;
+    o.replayPath = replay.string();
+    o.progress = false;
+    HeadlessResult played;
+    ASSERT_TRUE(PlayHeadless(o, played));
+    EXPECT_TRUE(played.verified) << played.mismatch;
+    EXPECT_EQ(played.stateHash, r.finalHash);
+
+    // The same file in the window, at its own pace.
+    EXPECT_EQ(Job("play", 60, replay), 0);
+    EXPECT_TRUE(fs::exists(dir / "play.png"));
+}
+
+}  // namespace
