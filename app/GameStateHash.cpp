@@ -11,8 +11,8 @@
 #include "tower/Box.h"
 #include "tower/TowerController.h"
 
-uint64_t GameStateHash(const Engine& e) {
-    StateHasher h;
+namespace {
+void HashGameState(const Engine& e, StateHasher& h) {
     HashEngineState(e, h);
     h.Bool(Global::GameStop);
     h.F32(Global::CurrentScore), h.F32(Global::TargetScore);
@@ -45,7 +45,19 @@ uint64_t GameStateHash(const Engine& e) {
         h.Str(key);
         h.I32(value);
     }
+}
+}  // namespace
+
+uint64_t GameStateHash(const Engine& e) {
+    StateHasher h;
+    HashGameState(e, h);
     return h.Value();
+}
+
+bool GameStateFinite(const Engine& e) {
+    StateHasher h;
+    HashGameState(e, h);
+    return h.AllFinite();
 }
 
 std::string HashText(uint64_t hash) {

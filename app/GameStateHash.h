@@ -11,5 +11,7 @@
 class Engine;
 
 uint64_t GameStateHash(const Engine& e);
+// Whether every number the digest covers is finite (no NaN, no infinity).
+bool GameStateFinite(const Engine& e);
 // The digest as the 16 hexadecimal digits replays and summaries carry.
 std::string HashText(uint64_t hash);

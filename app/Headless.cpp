@@ -80,6 +80,7 @@ std::string HeadlessResult::ToJson() const {
     j["simulatedSeconds"] = simulatedSeconds;
     j["wallSeconds"] = wallSeconds;
     j["stateHash"] = HashText(stateHash);
+    j["finite"] = finite;
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -198,6 +199,7 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
             out.coins = e.settings->Read(StoredKeys::CoinsSaved, 0);
             out.simulatedSeconds = e.time.realTime;
             out.stateHash = GameStateHash(e);
+            out.finite = GameStateFinite(e);
             recorder.Finish(e, out.result);
             if (replaying) Verify(replay, player, out);
         }

@@ -30,6 +30,7 @@ struct HeadlessResult {
     double simulatedSeconds = 0;
     double wallSeconds = 0;
     uint64_t stateHash = 0;  // GameStateHash at the end of the run
+    bool finite = true;      // every number in that state finite at the end
     // Replays: whether the final hash matched the recorded one, and if not, why.
     bool verified = false;
     std::string mismatch;

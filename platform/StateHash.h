@@ -9,6 +9,7 @@
 // game adds its own records on top (app/GameStateHash.h).
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -25,8 +26,14 @@ public:
     void U64(uint64_t v) { Bytes(&v, sizeof v); }
     void I32(int32_t v) { Bytes(&v, sizeof v); }
     void Bool(bool v) { U64(v ? 1u : 0u); }
-    void F32(float v) { Bytes(&v, sizeof v); }
-    void F64(double v) { Bytes(&v, sizeof v); }
+    void F32(float v) {
+        _finite = _finite && std::isfinite(v);
+        Bytes(&v, sizeof v);
+    }
+    void F64(double v) {
+        _finite = _finite && std::isfinite(v);
+        Bytes(&v, sizeof v);
+    }
     void V3(Vec3 v) { F32(v.x), F32(v.y), F32(v.z); }
     void Q(Quat q) { F32(q.x), F32(q.y), F32(q.z), F32(q.w); }
     // Length first, so "ab"+"c" and "a"+"bc" differ.
@@ -35,9 +42,12 @@ public:
         Bytes(s.data(), s.size());
     }
     uint64_t Value() const { return _h; }
+    // False once a NaN or an infinity went in: a state that has come apart.
+    bool AllFinite() const { return _finite; }
 
 private:
     uint64_t _h = 0xcbf29ce484222325ull;
+    bool _finite = true;
 };
 
 void HashEngineState(const Engine& e, StateHasher& h);

@@ -20,11 +20,12 @@ TEST(HeadlessSummary, CarriesEveryFieldInOrder) {
     r.simulatedSeconds = 63.25;
     r.wallSeconds = 1.5;
     r.stateHash = 0x00ab0000000000f1ull;
+    r.finite = false;
     auto j = nlohmann::ordered_json::parse(r.ToJson());
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"result", "level", "boxes", "height", "score", "coins",
-                                              "simulatedSeconds", "wallSeconds", "stateHash"}));
+                                              "simulatedSeconds", "wallSeconds", "stateHash", "finite"}));
     EXPECT_EQ(j["result"], "game over");
     EXPECT_EQ(j["level"], 7);
     EXPECT_EQ(j["boxes"], 23);
@@ -35,6 +36,7 @@ TEST(HeadlessSummary, CarriesEveryFieldInOrder) {
     EXPECT_EQ(j["wallSeconds"].get<double>(), 1.5);
     // Sixteen digits, leading zeros kept, so hashes compare as text.
     EXPECT_EQ(j["stateHash"], "00ab0000000000f1");
+    EXPECT_EQ(j["finite"], false);
 }
 
 TEST(HeadlessSummary, ARunThatTimesOutOnTheMenuReportsNothingWon) {
@@ -57,6 +59,7 @@ TEST(HeadlessSummary, ARunThatTimesOutOnTheMenuReportsNothingWon) {
     EXPECT_GE(r.simulatedSeconds, 2.0);
     EXPECT_GT(r.wallSeconds, 0.0);
     EXPECT_NE(r.stateHash, 0u);
+    EXPECT_TRUE(r.finite);
 }
 
 TEST(HeadlessSummary, TheSameSeedGivesTheSameStateHashAndAnotherSeedAnother) {

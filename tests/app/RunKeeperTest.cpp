@@ -17,6 +17,7 @@
 #include "level/Global.h"
 #include "level/TapToContinueButton.h"
 #include "platform/Engine.h"
+#include "platform/Ui.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -73,15 +74,19 @@ TEST(RunKeeper, KeepsTheLastAndTheBestRunAsReplaysThatVerify) {
         };
         // Level 1 to its result panel, then a tap on the continue control once it has slid in.
         const int loads = e.SceneLoads();
-        int shownFor = 0;
+        int onScreenFor = 0;
+        bool tapped = false;
         for (int i = 0; i < 60 * 120 && e.SceneLoads() == loads; ++i) {
             SceneObject* button = ContinueButton(e);
-            shownFor = button ? shownFor + 1 : 0;
-            if (shownFor == 240) {
+            UiRect r;
+            const bool onScreen = button && UiScreenRect(*button, e.screenSize, r);
+            onScreenFor = onScreen ? onScreenFor + 1 : 0;
+            if (!tapped && onScreenFor == 30) {
+                tapped = true;
                 e.feed.Release();
                 frame();
-                e.feed.Press({button->Position().x, button->Position().y});
-            } else if (shownFor < 240) {
+                e.feed.Press({(r.x0 + r.x1) * 0.5f, (r.y0 + r.y1) * 0.5f});
+            } else if (!button) {
                 pilot.BeforeFrame(e);
             }
             frame();

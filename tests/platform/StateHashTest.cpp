@@ -1,7 +1,9 @@
 // The engine's state digest: one number that tells two runs apart exactly.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "platform/Engine.h"
@@ -32,6 +34,16 @@ TEST(StateHasher, FloatsGoInByTheirBits) {
     zero.F32(0.0f);
     minusZero.F32(-0.0f);
     EXPECT_NE(zero.Value(), minusZero.Value());
+}
+
+TEST(StateHasher, NotesANonFiniteNumber) {
+    StateHasher fine, nan, inf;
+    fine.F32(1e38f), fine.F64(-1e300);
+    nan.F32(1.0f), nan.F32(std::nanf("")), nan.F32(2.0f);  // a later finite value does not clear it
+    inf.F64(std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(fine.AllFinite());
+    EXPECT_FALSE(nan.AllFinite());
+    EXPECT_FALSE(inf.AllFinite());
 }
 
 // A small world: one falling body and one plain object with a tween.

@@ -100,7 +100,7 @@ TEST_F(WindowReplay, ARunRecordedInTheWindowVerifiesHeadlessAndPlaysInTheWindow)
     ASSERT_TRUE(LoadReplay(replay.string(), r, error)) << error;
     ASSERT_TRUE(r.ended);
     EXPECT_EQ(r.frames.size(), 240u);
-    EXPECT_FALSE(r.adsCloseThemselves == false);  // a screenshot run's ads close themselves
+    EXPECT_TRUE(r.adsCloseThemselves);  // a screenshot run's ads close themselves
     // The window's own clock, not the fixed 1/60 s of a screenshot: the steps differ.
     std::set<float> steps;
     for (const auto& f : r.frames) steps.insert(f.dt);
