@@ -1,0 +1,63 @@
+// Mixer: sums the playing clips into interleaved stereo float frames for the
+// audio device. A fixed set of voices (no allocation while playing or mixing);
+// a clip may start after a delay, loop, and fade out when stopped. The sum goes
+// through a limiter whose gain drops at once to keep every sample within
+// kCeiling and recovers over kReleaseSeconds, so a burst of effects never clips.
+//
+// The mixer is not thread-safe: the audio output calls Render from its device
+// thread with the device locked, and locks the device around every other call.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class Mixer {
+public:
+    static constexpr int kVoices = 24;
+    static constexpr float kCeiling = 0.89f;  // about -1 dB below full scale
+    static constexpr float kReleaseSeconds = 0.15f;
+
+    explicit Mixer(int sampleRate);
+
+    // Starts a mono clip (which must outlive its voice) at `gain`, after
+    // `delayFrames` frames. With every voice busy the oldest one-shot gives way;
+    // loops are never taken. Returns a handle for Stop, or 0 if nothing starts.
+    uint32_t Play(const std::vector<float>* clip, float gain, bool loop = false, int64_t delayFrames = 0);
+    // Fades the voice out over `fadeSeconds` (0: at once). Unknown handles are ignored.
+    void Stop(uint32_t handle, float fadeSeconds = 0.05f);
+    // Fades every voice out.
+    void StopAll(float fadeSeconds = 0.05f);
+    bool IsPlaying(uint32_t handle) const;
+    int ActiveVoices() const;
+
+    // Writes `frames` stereo frames (2 floats each) of the mix.
+    void Render(float* out, int frames);
+    // Frames rendered since the start: the position in the output stream.
+    int64_t FramesRendered() const { return _rendered; }
+    float LimiterGain() const { return _limiterGain; }
+
+    float masterGain = 1.0f;
+
+private:
+    struct Voice {
+        const std::vector<float>* clip = nullptr;
+        uint32_t handle = 0;
+        float gain = 0;
+        bool loop = false;
+        int64_t delay = 0;
+        std::size_t position = 0;
+        float fade = 1;      // 1 while playing; falls to 0 after Stop
+        float fadeStep = 0;  // per frame, > 0 once stopping
+        uint64_t order = 0;  // start order, for giving way
+    };
+    Voice* FreeVoice();
+
+    std::array<Voice, kVoices> _voices{};
+    int _sampleRate;
+    uint32_t _nextHandle = 1;
+    uint64_t _started = 0;
+    int64_t _rendered = 0;
+    float _limiterGain = 1;
+    float _releasePerFrame;
+};
