@@ -492,7 +492,7 @@ int RunShapeJob() {
     int frame = 0;
     long long framesBefore = 0;
     bool reached = true;
-    const int rc = RunWindowed(*game->engine, w, [&](Engine& e) {
+    const int rc = RunWindowed(*game->engine, w, [&](Engine& e, float) {
         ++frame;
         if (frame == 1) reached = FastForward(e, *game, screen, pilot);
         if (screen == "run") pilot.BeforeFrame(e);
