@@ -19,6 +19,7 @@
 #include "app/ReplayRecorder.h"
 #include "level/Global.h"
 #include "level/StoredKeys.h"
+#include "level/StoredProgress.h"
 #include "platform/Engine.h"
 #include "platform/Settings.h"
 #include "runner/PlayerController.h"
@@ -129,7 +130,7 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
             ok = true;
             Engine& e = *game->engine;
             if (replaying) player.Begin(*game);
-            out.level = e.settings->Read(StoredKeys::CurrentLevel, 1);
+            out.level = StoredProgress::Level(*e.settings);
             const PilotKind pilotKind = options.autopilot ? PilotKind::Autopilot : options.pilot;
             Autopilot pilot;
             RandomPilot erratic(options.seed);

@@ -22,6 +22,8 @@ class ILogSink {
 public:
     virtual ~ILogSink() = default;
     virtual void Write(std::string_view line) = 0;
+    // Hands buffered lines to the system; the engine calls it once per frame.
+    virtual void Flush() {}
 };
 
 class IAnalytics {

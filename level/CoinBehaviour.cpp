@@ -3,6 +3,7 @@
 #include "level/CoinUiBehaviour.h"
 #include "level/Global.h"
 #include "level/StoredKeys.h"
+#include "level/StoredProgress.h"
 #include "platform/Engine.h"
 #include "platform/Physics.h"
 #include "platform/Registry.h"
@@ -26,6 +27,6 @@ void CoinBehaviour::OnTriggerBegin(Collider& other) {
         if (g && g->InGameCanvas) flying->SetParent(g->InGameCanvas.Get(), true);
         if (auto* coin = flying->Get<CoinUiBehaviour>()) coin->AnimateCoin();
     }
-    Settings().Write(StoredKeys::CoinsSaved, Settings().Read(StoredKeys::CoinsSaved, 0) + 1);
+    StoredProgress::Add(Settings(), StoredKeys::CoinsSaved, 0, 1);
     Destroy(&Object());
 }

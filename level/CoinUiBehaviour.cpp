@@ -3,6 +3,7 @@
 #include "level/Global.h"
 #include "level/LevelUi.h"
 #include "level/StoredKeys.h"
+#include "level/StoredProgress.h"
 #include "platform/Engine.h"
 #include "platform/Registry.h"
 #include "platform/Render.h"
@@ -28,7 +29,7 @@ Routine CoinUiBehaviour::FinishLineAnimator() {
     Camera* cam = Engine::Get().MainCamera();
     if (cam && boxposition) Object().SetPosition(cam->WorldToScreenPoint(boxposition->Position()));
     if (Global* g = Global::Main(); g && g->EndGameCanvas) Object().SetParent(g->EndGameCanvas.Get(), true);
-    Settings().Write(StoredKeys::CoinsSaved, Settings().Read(StoredKeys::CoinsSaved, 0) + 1);
+    StoredProgress::Add(Settings(), StoredKeys::CoinsSaved, 0, 1);
     StartRoutine("Animate", Animate());
 }
 

@@ -1,5 +1,6 @@
 #include "level/Global.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "level/InstantiateHeights.h"
 #include "level/LevelUi.h"
 #include "level/StoredKeys.h"
+#include "level/StoredProgress.h"
 #include "level/TruckController.h"
 #include "platform/Engine.h"
 #include "platform/Registry.h"
@@ -56,9 +58,8 @@ REGISTER_SCENE_REQUIREMENT(MainCamera, [](const Scene& scene, std::vector<std::s
 });
 
 namespace {
-// Chunks that make up the track for a stored level; 0 leaves the scene's value.
+// Chunks that make up the track for a level (at least 1).
 int ChunkCountForLevel(int level) {
-    if (level <= 0) return 0;
     if (level <= 4) return 6;
     if (level <= 9) return 8;
     if (level <= 14) return 10;
@@ -80,8 +81,8 @@ Global* Global::Main() {
 }
 
 void Global::OnStart() {
-    const int level = Settings().Read(StoredKeys::CurrentLevel, 1);
-    if (int n = ChunkCountForLevel(level); n > 0) NumberOfLevelPrefabsToSpawn = n;
+    const int level = StoredProgress::Level(Settings());
+    NumberOfLevelPrefabsToSpawn = ChunkCountForLevel(level);
 
     const std::string levelText = std::to_string(level);
     SetText(LabelOn(CurrentLvl.Get()), levelText.c_str());
@@ -110,7 +111,7 @@ void Global::StartGame() {
     if (MainMenuCanvas) MainMenuCanvas->SetActive(false);
     if (InGameCanvas) InGameCanvas->SetActive(true);
 
-    const int level = Settings().Read(StoredKeys::CurrentLevel, 1);
+    const int level = std::min(StoredProgress::Level(Settings()), kFastestLevel);
     PlayerController* pc = Player ? Player->Get<PlayerController>() : nullptr;
     if (pc) pc->Zspeed = static_cast<float>(level) / 3.0f + 26.0f;
     if (PlayerAnimator) {

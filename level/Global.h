@@ -28,6 +28,12 @@ public:
     static inline float CurrentScore = 0;
     // The score after the height multiplier; set at the finish, never reset by start-up.
     static inline float TargetScore = 0;
+    // The run's forward speed grows with the level (level / 3 + 26) up to this
+    // level and then stays. Faster, one fixed step (0.02 s) carries the character
+    // further than the finish line's trigger and its own collider are deep together
+    // (0.6 m + 0.9 m): the finish is stepped over and the run never ends (from about
+    // level 150 sometimes, from level 10 000 on always). Level 100 moves 1.19 m a step.
+    static constexpr int kFastestLevel = 100;
 
     Ref<SceneObject> CurrentLvl;
     Ref<SceneObject> CurrentLvlMainMenu;

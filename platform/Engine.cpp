@@ -186,6 +186,8 @@ void Engine::Frame(float realDelta) {
     scene.RemoveDestroyed();
     if (!_pendingScene.empty()) DoSceneLoad();
     if (betweenFrames) betweenFrames();
+    // The frame's log lines reach the file together: one system call, not one a line.
+    log.Flush();
 }
 
 void Engine::RunFrames(int n, float realDelta) {

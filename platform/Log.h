@@ -12,6 +12,8 @@
 class DeviceLog {
 public:
     void Write(std::string_view line);
+    // Flushes every sink; the engine calls it at the end of each frame.
+    void Flush();
     void AddSink(ILogSink* sink);
     void RemoveSink(ILogSink* sink);
 
@@ -25,15 +27,31 @@ public:
     void Write(std::string_view line) override;
 };
 
-// Appends lines to a file; opened once, flushed per line.
+// Appends lines to a file, buffered and handed to the system on Flush (once a
+// frame), so a line costs no system call; a kill loses at most the lines of the
+// frame in progress. When a line would take the file past maxBytes, the file
+// becomes path + ".1" (replacing the previous one) and a new file is started,
+// so the log never holds more than about twice maxBytes on the device.
 class FileLogSink : public ILogSink {
 public:
-    explicit FileLogSink(const std::string& path);
+    static constexpr long kDefaultMaxBytes = 1 << 20;
+
+    explicit FileLogSink(const std::string& path, long maxBytes = kDefaultMaxBytes);
     ~FileLogSink() override;
+    FileLogSink(const FileLogSink&) = delete;
+    FileLogSink& operator=(const FileLogSink&) = delete;
     void Write(std::string_view line) override;
+    void Flush() override;
     bool IsOpen() const { return _file != nullptr; }
+    const std::string& PreviousPath() const { return _previous; }
 
 private:
+    void Rotate();
+
+    std::string _path;
+    std::string _previous;  // _path + ".1", built once
+    long _maxBytes;
+    long _size = 0;  // bytes in the current file, written or buffered
     std::FILE* _file = nullptr;
 };
 

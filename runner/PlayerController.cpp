@@ -9,6 +9,7 @@
 #include "level/Global.h"
 #include "level/InstantiateHeights.h"
 #include "level/StoredKeys.h"
+#include "level/StoredProgress.h"
 #include "platform/Engine.h"
 #include "platform/Physics.h"
 #include "platform/Scene.h"
@@ -173,8 +174,7 @@ void PlayerController::OnTriggerBegin(Collider& other) {
         if (global->InGameCanvas) global->InGameCanvas->SetActive(false);
         if (global->LevelProgressionBar) global->LevelProgressionBar->SetActive(false);
     }
-    StoredSettings& settings = Settings();
-    settings.Write(StoredKeys::CurrentLevel, settings.Read(StoredKeys::CurrentLevel, 1) + 1);
+    StoredProgress::AdvanceLevel(Settings());
 }
 
 Routine PlayerController::DoAfter() {

@@ -1,6 +1,7 @@
 // Whole levels of the shipped scene, played headless through the pointer.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -124,6 +125,39 @@ TEST(AutopilotLevel, SecondLevelKeepsTheBestValuesAndAddsCoins) {
     EXPECT_EQ(afterSecond.bestHeight, std::max(first.heightReached, second.heightReached));
     EXPECT_EQ(afterSecond.bestScore, static_cast<int>(std::max(first.score, second.score)));
 }
+
+struct HighLevelCase {
+    const char* name;
+    int level, next;
+};
+
+void PrintTo(const HighLevelCase& c, std::ostream* os) { *os << "level " << c.level; }
+
+class HighLevel : public ::testing::TestWithParam<HighLevelCase> {};
+
+// However high the stored level, the run ends at the finish: the character no
+// longer steps over the finish line for ever. Seed 1's autopilot run reaches it
+// (45 boxes, 23.9 s) at every level from 100 on, which all play at one speed.
+TEST_P(HighLevel, TheRunReachesTheFinish) {
+    TempDir dir;
+    HeadlessOptions o;
+    o.level = GetParam().level;
+    o.seed = 1;
+    o.autopilot = true;
+    o.dataDirectory = dir.path;
+    o.progress = false;
+    o.maxSeconds = 120;
+    HeadlessResult r;
+    ASSERT_TRUE(PlayHeadless(o, r));
+    EXPECT_EQ(r.result, "finish");
+    EXPECT_EQ(r.level, GetParam().level);
+    EXPECT_EQ(ReadStore(dir.path).level, GetParam().next) << "the next level, held at the largest stored value";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, HighLevel,
+                         ::testing::Values(HighLevelCase{"L150", 150, 151}, HighLevelCase{"L10000", 10000, 10001},
+                                           HighLevelCase{"Largest", INT_MAX, INT_MAX}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScriptedDrag, SteeringIntoAWallEndsTheRunAndKeepsTheLevel) {
     TempDir dir;

@@ -1,6 +1,8 @@
 // Track coins and flying coins.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "level/CoinBehaviour.h"
 #include "level/LevelFixture.h"
 #include "level/StoredKeys.h"
@@ -51,6 +53,22 @@ TEST_F(CoinTest, CharacterAndBoxInOneStepCountOnce) {
     EXPECT_EQ(haptics.Count(HapticKind::LightImpact), 1);
     Frames(1);
     EXPECT_FALSE(handle) << "the track coin is removed";
+}
+
+// The total of 2147483647 is the largest the store holds; one more coin keeps it there.
+TEST_F(CoinTest, TheCoinTotalStopsAtTheLargestStoredValue) {
+    engine.settings->Write(StoredKeys::CoinsSaved, INT_MAX - 1);
+    coin->Get<CoinBehaviour>()->OnTriggerBegin(*box);
+    EXPECT_EQ(Stored(), INT_MAX);
+    SceneObject* second = S().Create("Coin2");
+    second->Add<CoinBehaviour>();
+    second->Get<CoinBehaviour>()->OnTriggerBegin(*box);
+    EXPECT_EQ(Stored(), INT_MAX);
+    // A bonus coin of a loaded box, counted when it is placed at the box.
+    SceneObject* bonus = S().Create("Bonus", w.inGame);
+    bonus->Add<CoinUiBehaviour>()->GiveACoinBonus(0.3f, coin);
+    Seconds(0.4);
+    EXPECT_EQ(Stored(), INT_MAX);
 }
 
 TEST_F(CoinTest, OtherTagsDoNothing) {

@@ -2,6 +2,7 @@
 // bar, the score count-up, the box-count pulse and the restart.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <set>
 
@@ -69,7 +70,9 @@ INSTANTIATE_TEST_SUITE_P(StoredLevels, ChunkCountTest,
                          ::testing::Values(ChunkCase{1, 6}, ChunkCase{4, 6}, ChunkCase{5, 8}, ChunkCase{14, 10},
                                            ChunkCase{15, 11}, ChunkCase{19, 11}, ChunkCase{20, 12},
                                            ChunkCase{29, 12}, ChunkCase{30, 15}, ChunkCase{1000, 15},
-                                           ChunkCase{0, 3}, ChunkCase{-4, 3}));
+                                           // The level is at least 1: a stored 0 or below plays level 1.
+                                           ChunkCase{0, 6}, ChunkCase{-4, 6}, ChunkCase{INT_MIN, 6},
+                                           ChunkCase{INT_MAX, 15}));
 
 TEST_F(GlobalTest, AnEmptyStoreStartsLevelOneWithSixChunks) {
     BuildTrack();
@@ -97,6 +100,16 @@ TEST_F(GlobalTest, StartUpFillsLabelsAndRemembersRestValues) {
     EXPECT_EQ(w.global->PlayerAnimator.Get(), w.animator);
     EXPECT_EQ(w.global->DefaultPlayerZPosition, 5);
     EXPECT_EQ(w.global->NumberOfLevelPrefabsToSpawn, 10);
+}
+
+TEST_F(GlobalTest, AStoredLevelBelowOneShowsAndReportsLevelOne) {
+    engine.settings->Write(StoredKeys::CurrentLevel, -5);
+    BuildLevel();
+    Frames(1);
+    EXPECT_EQ(w.Text(w.global->CurrentLvl.Get()), "1");
+    EXPECT_EQ(w.Text(w.global->CurrentLvlMainMenu.Get()), "LEVEL : 1");
+    EXPECT_EQ(analytics.gameStarted, std::vector<std::string>{"1"});
+    EXPECT_EQ(engine.settings->Read(StoredKeys::CurrentLevel, 1), -5) << "reading changes nothing stored";
 }
 
 TEST_F(GlobalTest, ConsecutiveChunksNeverShareATemplateAndTheFirstIsNeverTemplateZero) {
@@ -185,7 +198,11 @@ TEST_F(GlobalTest, StartGameReadsTheLevelAgain) {
         int level;
         float speed;
     };
-    for (Case c : {Case{3, 27}, Case{30, 36}}) {
+    // Levels below 1 play level 1; from level 100 on the speed stays at level 100's,
+    // 59 1/3, at which a fixed step of 0.02 s moves 1.19 m and cannot skip the finish.
+    for (Case c : {Case{3, 27}, Case{30, 36}, Case{-5, 26 + 1 / 3.0f}, Case{0, 26 + 1 / 3.0f},
+                   Case{99, 59}, Case{100, 59 + 1 / 3.0f}, Case{101, 59 + 1 / 3.0f}, Case{10000, 59 + 1 / 3.0f},
+                   Case{INT_MAX, 59 + 1 / 3.0f}}) {
         engine.settings->Write(StoredKeys::CurrentLevel, c.level);
         w.global->StartGame();
         EXPECT_NEAR(w.player->Get<PlayerController>()->Zspeed, c.speed, 1e-4f) << "level " << c.level;

@@ -2,6 +2,8 @@
 // its braking, and the end sequence that reads off the reached height.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cmath>
 
 #include "level/StoredKeys.h"
@@ -176,6 +178,32 @@ TEST_F(FinishTest, FinishStopsTheRunAndSwitchesToTheEndScreen) {
     EXPECT_EQ(world.log.Count("PlayerArrivedToFinishLine"), 1);
     EXPECT_EQ(Settings().Read(StoredKeys::CurrentLevel, 1), 2);
 }
+
+struct NextLevelCase {
+    const char* name;
+    int stored, next;
+};
+
+void PrintTo(const NextLevelCase& c, std::ostream* os) { *os << "stored " << c.stored << " -> " << c.next; }
+
+class NextLevelTest : public FinishTest, public ::testing::WithParamInterface<NextLevelCase> {};
+
+// The next level is the one played plus 1: a stored level below 1 was played as
+// level 1, and the largest level the store holds stays where it is.
+TEST_P(NextLevelTest, TheFinishStoresThePlayedLevelPlusOne) {
+    world.Start();
+    finish = world.MakeFinish(6, 4);
+    Settings().Write(StoredKeys::CurrentLevel, GetParam().stored);
+    player().OnTriggerBegin(*finish->Get<BoxCollider>());
+    EXPECT_EQ(Settings().Read(StoredKeys::CurrentLevel, 1), GetParam().next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stored, NextLevelTest,
+                         ::testing::Values(NextLevelCase{"Minus5", -5, 2}, NextLevelCase{"Zero", 0, 2},
+                                           NextLevelCase{"Seven", 7, 8},
+                                           NextLevelCase{"OneBelowLargest", INT_MAX - 1, INT_MAX},
+                                           NextLevelCase{"Largest", INT_MAX, INT_MAX}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FinishTest, BrakesFromLevelOneSpeedInFiftyThreeStepsThenCompletesOnce) {
     RunInto(2);
