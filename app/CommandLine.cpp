@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
+#include <vector>
 
 namespace {
 // Whole decimal numbers only: no sign for unsigned values, no spaces, no
@@ -62,6 +63,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     auto* shot = app.add_option("--screenshot", screenshot, "Run the window for --frames frames, save a PNG, quit");
     auto* framesOpt = app.add_option("--frames", framesText, "Frames to run before the screenshot")
                           ->check(WholeNumber<int>(1, INT_MAX, frames));
+    std::vector<int> alsoAt;
+    auto* alsoAtOpt = app.add_option("--also-at", alsoAt, "Earlier frames also saved, as FILE-<frame>.png")
+                          ->delimiter(',')
+                          ->check(CLI::Range(1, INT_MAX));
+    alsoAtOpt->needs(shot);
     framesOpt->needs(shot);
     shot->needs(framesOpt);
     check->excludes(head)->excludes(shot);
@@ -103,5 +109,6 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     cl.headless.scenePath = cl.windowed.scenePath = scene;
     cl.windowed.screenshotPath = screenshot;
     cl.windowed.frames = frames;
+    cl.windowed.alsoAtFrames = alsoAt;
     return cl;
 }

@@ -158,6 +158,7 @@ int WindowedMain(const WindowedOptions& options) {
     WindowOptions w;
     w.screenshotPath = options.screenshotPath;
     w.frames = options.frames;
+    w.alsoAtFrames = options.alsoAtFrames;
     const PilotKind pilotKind = options.autopilot ? PilotKind::Autopilot : options.pilot;
     w.autopilot = pilotKind != PilotKind::None;
     w.realFrameTimes = !options.recordPath.empty();

@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/PilotKind.h"
 
 struct WindowedOptions {
     std::string screenshotPath;  // non-empty: run `frames` frames, save a PNG, quit
     int frames = 0;
+    std::vector<int> alsoAtFrames;  // earlier frames saved as FILE-<frame>.png in the same run
     bool autopilot = false;  // the same as pilot = Autopilot
     PilotKind pilot = PilotKind::None;
     uint64_t seed = 0;

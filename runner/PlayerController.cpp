@@ -145,6 +145,10 @@ void PlayerController::OnFixedStep() {
 }
 
 void PlayerController::OnCollisionBegin(const Collision& c) {
+    // The rails at the road's edges only hold the character on the road. Where one
+    // rail hands over to the next, the push against them can carry a share backward,
+    // which the tower's game-over test would read as a crash.
+    if (c.object && c.object->tag == kRailTag) return;
     isCollision = true;
     CollisionForce = c.impulse;
 }

@@ -5,7 +5,9 @@
 // stops the run, freezes the tower, brakes to rest and hands over to Global,
 // while its end sequence DoAfter reads off the height the tower reached.
 //
-// Child 0 of the character is the tower root (TowerController).
+// Child 0 of the character is the tower root (TowerController). Contacts with the
+// road's rails (objects tagged kRailTag) are not recorded: sliding along a rail is
+// never a crash.
 #pragma once
 
 #include "common/Math.h"
@@ -23,6 +25,8 @@ struct Collision;
 class PlayerController : public BehaviourOf<PlayerController> {
 public:
     static constexpr const char* kClassName = "PlayerController";
+    // The tag of the road's side rails.
+    static constexpr const char* kRailTag = "Rail";
 
     float smoothness = 0.5f;       // share of the way to the drag target per fixed step
     float SensivityFactor = 2.0f;  // scales the pointer's screen x before conversion

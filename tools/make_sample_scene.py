@@ -10,10 +10,19 @@ import math
 import os
 
 LAYER_DEFAULT, LAYER_UI, LAYER_ON_TOWER, LAYER_OFF_TOWER, LAYER_TOWER = 0, 5, 8, 9, 10
-LAYER_OBSTACLE, LAYER_PLAYER, LAYER_MARKER, LAYER_COIN = 11, 12, 13, 14
+LAYER_OBSTACLE, LAYER_PLAYER, LAYER_MARKER, LAYER_COIN, LAYER_RAIL = 11, 12, 13, 14, 15
 
 CHUNK_LEN = 60.0
 TRACK_HALF = 5.0
+# The road's edge: the rails' inner faces stand here (the road surface is 2 * TRACK_HALF + 1 wide).
+ROAD_EDGE = TRACK_HALF + 0.5
+# A rail's collider is a capsule lying along the road. Its round section meets the next
+# rail's without an edge a sliding character could catch on (a backward knock would end
+# the run), and it reaches far out into the grass, deeper than the largest sideways move
+# the character makes in one step (its steering target is held within 100 units), so no
+# drag can carry it through. Only the character collides with the Rail layer.
+RAIL_RADIUS = 120.0
+RAIL_OVERLAP = 2.0  # each rail runs this far past its stretch of road at both ends
 
 
 def obj(name, position=None, rotation=None, scale=None, components=None, children=None, tag=None, layer=None,
@@ -112,6 +121,8 @@ MATERIALS = {
     "Wheel": [0.15, 0.15, 0.18, 1],
     "Tree": [0.30, 0.65, 0.35, 1],
     "Trunk": [0.55, 0.38, 0.25, 1],
+    "Rail": [0.93, 0.94, 0.97, 1],
+    "RailStripe": [0.95, 0.36, 0.30, 1],
 }
 
 # ---------------------------------------------------------------- templates
@@ -175,6 +186,21 @@ def ground(length, z=0.0):
                ])
 
 
+def rails(length, z=0.0):
+    """Both edges of a stretch of road: a low visible barrier and the collider that holds the character."""
+    sides = []
+    for name, side in (("RailL", -1), ("RailR", 1)):
+        sides.append(obj(name, position=(side * ROAD_EDGE, 0, 0), children=[
+            visual("Barrier", "box", "Rail", (side * 0.2, 0.3, 0), (0.4, 0.6, length), shadow=False),
+            visual("Stripe", "box", "RailStripe", (side * 0.2, 0.64, 0), (0.44, 0.1, length), shadow=False),
+            obj("Guard", tag="Rail", layer=LAYER_RAIL, position=(side * RAIL_RADIUS, 1.0, 0), rotation=(90, 0, 0),
+                components=[comp("CapsuleCollider", radius=RAIL_RADIUS,
+                                 height=length + 2 * RAIL_OVERLAP + 2 * RAIL_RADIUS,
+                                 material={"friction": 0, "bounciness": 0})]),
+        ]))
+    return obj("Rails", position=(0, 0, z), children=sides)
+
+
 def trees(seed):
     out = []
     for i in range(4):
@@ -198,6 +224,7 @@ def chunk(name, content, seed=0):
         ground(CHUNK_LEN),
         obj("Content", children=content),
         obj("Scenery", children=trees(seed)),
+        rails(CHUNK_LEN),
     ])
 
 
@@ -312,11 +339,14 @@ def finish_template():
             visual("PostR", "cylinder", "Post", (6.3, 0.0, 0), (0.3, 1.5, 0.3)),
         ]),
         # The road from the last chunk's far end (half a chunk before the line) to past the trucks.
-        obj("Platform", position=local((0, -0.52, 15)), scale=lscale((2 * TRACK_HALF + 1, 1, 90)),
-            components=[mesh("box", "FinishGround")], children=[
-                visual("GrassL", "box", "Grass", (-2.0, 0.45, 0), (3.0, 0.9, 1), shadow=False),
-                visual("GrassR", "box", "Grass", (2.0, 0.45, 0), (3.0, 0.9, 1), shadow=False),
-            ]),
+        obj("Platform", position=local((0, 0, 15)), scale=lscale((1, 1, 1)), children=[
+            obj("Surface", position=(0, -0.54, 0), scale=(2 * TRACK_HALF + 1, 1, 90),
+                components=[mesh("box", "FinishGround")], children=[
+                    visual("GrassL", "box", "Grass", (-2.0, 0.45, 0), (3.0, 0.9, 1), shadow=False),
+                    visual("GrassR", "box", "Grass", (2.0, 0.45, 0), (3.0, 0.9, 1), shadow=False),
+                ]),
+            rails(90, z=0),
+        ]),
         obj("Barrier", position=local((0, 0.9, 4.0)), scale=lscale((2 * TRACK_HALF, 1.8, 0.4)),
             components=[mesh("box", "Barrier")]),
         obj("TruckSpot", position=local((0, 0, 19.0)), scale=lscale((1, 1, 1))),
@@ -572,6 +602,7 @@ def scene():
         player(),
         obj("Backdrop", position=(0, -0.6, 200), scale=(400, 0.1, 1200), components=[mesh("box", "Grass", shadow=False)]),
         ground(40, z=-20),
+        rails(40, z=-20),
         start_chunk(),
         main_menu(), in_game(), end_game(), game_over(),
         obj("AdsManager", components=[comp("AdsManager", AdsKey="swaystack-local-7f3a", SimulatedFillRate=0.9,
@@ -581,8 +612,10 @@ def scene():
         "uiReferenceResolution": [720, 1280],
         "layers": {
             "names": {"Default": 0, "UI": 5, "OnTower": 8, "OffTower": 9, "Tower": 10, "Obstacle": 11,
-                      "Player": 12, "Marker": 13, "Coin": 14},
-            "ignore": [[5, l] for l in (0, 5, 8, 9, 10, 11, 12, 13, 14)] + [
+                      "Player": 12, "Marker": 13, "Coin": 14, "Rail": 15},
+            # The rails hold the character and nothing else.
+            "ignore": [[5, l] for l in (0, 5, 8, 9, 10, 11, 12, 13, 14)] +
+                      [[LAYER_RAIL, l] for l in (0, 5, 8, 9, 10, 11, 13, 14, 15)] + [
                 [8, 8], [8, 12], [8, 10], [8, 9], [8, 0],
                 [9, 9], [9, 0], [9, 11], [9, 13], [9, 14], [9, 12],
                 [10, 0], [10, 10], [10, 11], [10, 12], [10, 13], [10, 14],

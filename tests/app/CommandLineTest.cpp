@@ -101,6 +101,12 @@ TEST(CommandLine, ReplayReachesHeadlessAndTheWindow) {
     EXPECT_EQ(w.windowed.scenePath, "s.json");
 }
 
+TEST(CommandLine, AlsoAtTakesACommaSeparatedListOfFrames) {
+    CommandLine cl = Parse({"--screenshot", "a.png", "--frames", "300", "--also-at", "60,120,240"});
+    ASSERT_EQ(cl.mode, CommandLine::Mode::Window) << cl.err;
+    EXPECT_EQ(cl.windowed.alsoAtFrames, (std::vector<int>{60, 120, 240}));
+}
+
 TEST(CommandLine, CheckSceneNamesItsFile) {
     CommandLine cl = Parse({"--check-scene", "scenes/x.json"});
     EXPECT_EQ(cl.mode, CommandLine::Mode::CheckScene);
@@ -148,6 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"LevelWithoutValue", {"--headless", "--level"}, "--level"},
         Refusal{"UnknownOption", {"--fly"}, "--fly"},
         Refusal{"ScreenshotWithoutFrames", {"--screenshot", "a.png"}, "--frames"},
+        Refusal{"AlsoAtFrameZero", {"--screenshot", "a.png", "--frames", "9", "--also-at", "3,0"}, "--also-at"},
+        Refusal{"AlsoAtNotANumber", {"--screenshot", "a.png", "--frames", "9", "--also-at", "3,x"}, "--also-at"},
+        Refusal{"AlsoAtWithoutScreenshot", {"--also-at", "3"}, "--screenshot"},
         Refusal{"FramesWithoutScreenshot", {"--frames", "10"}, "--screenshot"},
         Refusal{"HeadlessScreenshot", {"--headless", "--screenshot", "a.png", "--frames", "3"}, "excludes"},
         Refusal{"CheckSceneWhilePlaying", {"--check-scene", "a.json", "--headless"}, "excludes"},

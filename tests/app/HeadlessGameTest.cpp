@@ -1,6 +1,7 @@
 // Whole levels of the shipped scene, played headless through the pointer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <filesystem>
@@ -13,12 +14,14 @@
 #include "app/Headless.h"
 #include "level/Global.h"
 #include "level/LevelSpawner.h"
+#include "level/StartGame.h"
 #include "level/StoredKeys.h"
 #include "platform/Engine.h"
 #include "platform/Physics.h"
 #include "platform/SceneLoader.h"
 #include "platform/Settings.h"
 #include "runner/PlayerController.h"
+#include "tower/TowerController.h"
 
 namespace {
 class TempDir {
@@ -199,4 +202,110 @@ TEST(ScriptedDrag, SteeringIntoAWallEndsTheRunAndKeepsTheLevel) {
     EXPECT_EQ(e.SceneLoads(), loads + 1);
     EXPECT_TRUE(Global::Main()->MainMenuCanvas->ActiveInHierarchy());
 }
+
+// A finger held at the screen's edge for a whole level: the rails keep the
+// character on the road, sliding along them never counts as a crash, and the
+// run ends at the finish or on an obstacle, never in endless grass.
+struct EdgeHold {
+    int side;   // -1 the left edge, +1 the right
+    int level;  // the stored level: longer tracks, a faster character
+    bool fromOtherEdge;  // the drag begins at the opposite edge: the largest swing there is
+};
+void PrintTo(const EdgeHold& c, std::ostream* os) {
+    *os << (c.side < 0 ? "left" : "right") << " edge, level " << c.level << (c.fromOtherEdge ? ", from the other edge" : "");
+}
+std::string EdgeHoldName(const ::testing::TestParamInfo<EdgeHold>& info) {
+    return std::string(info.param.side < 0 ? "Left" : "Right") + "EdgeLevel" + std::to_string(info.param.level) +
+           (info.param.fromOtherEdge ? "FromTheOtherEdge" : "");
+}
+
+class PointerHeldAtTheEdge : public ::testing::TestWithParam<EdgeHold> {};
+
+TEST_P(PointerHeldAtTheEdge, KeepsTheCharacterOnTheRoadAndTheRunEnds) {
+    const EdgeHold c = GetParam();
+    TempDir dir;
+    GameOptions g;
+    g.dataDirectory = dir.path;
+    g.seed = 7;
+    g.level = c.level;
+    std::vector<std::string> errors;
+    auto game = CreateGame(g, errors);
+    for (const auto& e : errors) ADD_FAILURE() << e;
+    ASSERT_TRUE(game);
+    Engine& e = *game->engine;
+    const float dt = 1.0f / 60;
+    e.RunFrames(20, dt);
+
+    // Press the start button where the player sees it.
+    SceneObject* button = nullptr;
+    e.scene.ForEachObject([&](SceneObject& o) {
+        if (!button && o.ActiveInHierarchy() && o.Get<StartGame>()) button = &o;
+    });
+    ASSERT_TRUE(button);
+    const Vec3 at = e.MainCamera()->WorldToScreenPoint(button->Position());
+    const float W = e.screenSize.x, y = at.y;
+    const float edge = c.side > 0 ? W - 2 : 2;
+    if (c.fromOtherEdge) {
+        e.feed.Press({at.x, y});
+        e.RunFrames(3, dt);
+        e.feed.Release();
+        e.RunFrames(1, dt);
+        e.feed.Press({W - edge, y});
+    } else {
+        e.feed.Press({at.x, y});
+    }
+    e.RunFrames(3, dt);
+    ASSERT_FALSE(Global::GameStop) << "the run did not start";
+
+    Global* global = Global::Main();
+    ASSERT_TRUE(global && global->Player);
+    SceneObject* player = global->Player.Get();
+    // The finger slides to the edge over a few frames and stays there.
+    for (int i = 1; i <= 6; ++i) {
+        const float from = c.fromOtherEdge ? W - edge : at.x;
+        e.feed.MoveTo({from + (edge - from) * static_cast<float>(i) / 6, y});
+        e.Frame(dt);
+    }
+
+    // The road surface is 11 wide and the rails' inner faces stand at its edges. A swing
+    // across the whole screen can carry the character past a face within one step (the
+    // contact is found once it overlaps); the rail then pushes it back onto the road.
+    constexpr float kRoadEdge = 5.5f, kOneStepOvershoot = 1.0f;
+    constexpr int kFramesToComeBack = 20;
+    float widest = 0;
+    int framesOff = 0, longestOff = 0;
+    bool finished = false, over = false;
+    for (int frame = 0; frame < 60 * 120 && !finished && !over; ++frame) {
+        e.Frame(dt);
+        const float x = std::fabs(player->Position().x);
+        widest = std::max(widest, x);
+        framesOff = x > kRoadEdge ? framesOff + 1 : 0;
+        longestOff = std::max(longestOff, framesOff);
+        finished = global->EndGameCanvas->ActiveInHierarchy();
+        over = global->GameOverCanvas->ActiveInHierarchy();
+    }
+    ASSERT_TRUE(finished || over) << "after two minutes the run is still going at z " << player->Position().z;
+    EXPECT_LT(widest, kRoadEdge + kOneStepOvershoot) << "the character went through a rail";
+    EXPECT_LE(longestOff, kFramesToComeBack) << "the character stayed off the road";
+    EXPECT_LT(std::fabs(player->Position().x), kRoadEdge) << "the run ended off the road";
+    if (!c.fromOtherEdge) {
+        EXPECT_LT(widest, kRoadEdge) << "a finger held still never carries it past a rail";
+    }
+    EXPECT_GT(widest, 4.5f) << "the finger never steered the character to the edge";
+    if (over) {
+        // Whatever ended the run stands right beside the character: an obstacle, not a rail.
+        std::vector<Collider*> near;
+        e.physics.OverlapBox(player->Position() + Vec3(0, 1, 0), {0.8f, 1.2f, 1.2f}, Quat::Identity(), 0xFFFFFFFFu,
+                             near);
+        bool obstacle = false;
+        for (Collider* col : near) obstacle = obstacle || col->Object().tag == "Obstacle";
+        EXPECT_TRUE(obstacle) << "the run ended at z " << player->Position().z << " x " << player->Position().x
+                              << " with no obstacle in reach";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rails, PointerHeldAtTheEdge,
+                         ::testing::Values(EdgeHold{-1, 1, false}, EdgeHold{1, 1, false}, EdgeHold{1, 1, true},
+                                           EdgeHold{-1, 10, true}, EdgeHold{1, 20, false}, EdgeHold{-1, 30, true}),
+                         EdgeHoldName);
 }  // namespace
