@@ -280,20 +280,3 @@ void StoredSettings::Write(const std::string& key, int value) {
     Note(_log, "settings: could not save \"" + key + "\" (" + Reason(_db, rc) +
                    "); the value lasts only for this run");
 }
-
-std::string DefaultDataDirectory() {
-    // Relative XDG paths are to be ignored, so a stray working directory never
-    // decides where the player's progress lives.
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/swaystack";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/share/swaystack";
-    return {};
-}
-
-bool EnsureDirectory(const std::string& path) {
-    if (path.empty()) return false;
-    std::error_code ec;
-    fs::create_directories(path, ec);
-    return fs::is_directory(path, ec);
-}

@@ -2,7 +2,8 @@
 // journal, one table). A write is durable when it returns. A missing directory
 // is created; a missing, unreadable or corrupt store is moved aside with one
 // clear log line and play goes on from the defaults (in memory if even a fresh
-// file cannot be made).
+// file cannot be made). The browser build keeps the same promises in the
+// page's storage (web/BrowserSettings.cpp).
 #pragma once
 
 #include <map>
@@ -24,7 +25,11 @@ public:
     void Write(const std::string& key, int value);
     // Every stored value, by key (what a replay starts from).
     const std::map<std::string, int>& All() const { return _memory; }
+#ifdef __EMSCRIPTEN__
+    bool IsPersistent() const { return _persistent; }
+#else
     bool IsPersistent() const { return _db != nullptr; }
+#endif
     const std::string& Path() const { return _path; }
 
 private:
@@ -32,9 +37,13 @@ private:
     void MoveAside(const std::string& why);
     std::string _path;
     DeviceLog* _log;
+#ifdef __EMSCRIPTEN__
+    bool _persistent = false;
+#else
     sqlite3* _db = nullptr;
     sqlite3_stmt* _read = nullptr;
     sqlite3_stmt* _write = nullptr;
+#endif
     std::map<std::string, int> _memory;  // mirror; the only copy when not persistent
 };
 

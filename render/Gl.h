@@ -1,8 +1,13 @@
-// Small helpers over OpenGL ES 3.0 (through libepoxy): shader programs with
+// Small helpers over OpenGL ES 3.0 (through libepoxy on the desktop, the
+// browser's WebGL2 in the web build): shader programs with
 // readable errors, and a draw-call counter for the renderer's statistics.
 #pragma once
 
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>
+#else
 #include <epoxy/gl.h>
+#endif
 
 #include <string>
 

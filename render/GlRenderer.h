@@ -6,13 +6,12 @@
 // the number of primitive kinds, not on the number of objects.
 #pragma once
 
-#include <epoxy/gl.h>
-
 #include <array>
 #include <string>
 #include <vector>
 
 #include "render/FrameBuilder.h"
+#include "render/Gl.h"
 
 class Font;
 

@@ -1,0 +1,12 @@
+// What the page tells scripts about the running game, as one JSON object
+// (window.swaystack.state() in the page): which screen shows, how far the run
+// has come, the stored progress and the canvas. Browser tests read it to check
+// that the game reacts to taps and drags; nothing in the game depends on it.
+#pragma once
+
+#include <string>
+
+class Engine;
+class WebFrontEnd;
+
+std::string DescribePage(Engine& engine, const WebFrontEnd& front);

@@ -1,0 +1,77 @@
+// WebFrontEnd: the game in a browser page. The counterpart of the SDL window
+// (render/Window.cpp) on the page's <canvas id="canvas">: a WebGL2 context for
+// the same GLES3 renderer, the canvas's backing size taken from its size on the
+// page times the device pixel ratio (so rotating a phone or zooming re-sizes
+// it), touch and mouse as the one pointer, the page's visibility as the
+// application's focus, and a requestAnimationFrame loop that steps the engine
+// and draws.
+//
+// Keys (desktop browsers): Esc pauses and resumes, F3 switches debug lines,
+// space is held for the tower's debug box drop.
+#pragma once
+
+#include <emscripten/html5.h>
+
+#include <functional>
+#include <string>
+
+#include "common/Math.h"
+#include "render/Font.h"
+#include "render/FrameBuilder.h"
+#include "render/GlRenderer.h"
+
+class Engine;
+class LocalAdsSdk;
+
+class WebFrontEnd {
+public:
+    WebFrontEnd(Engine& engine, std::function<void(Engine&)> beforeFrame);
+    WebFrontEnd(const WebFrontEnd&) = delete;
+    WebFrontEnd& operator=(const WebFrontEnd&) = delete;
+
+    // Makes the WebGL2 context, loads the font and the shaders, hooks the
+    // page's events and starts the frame loop. False with the reason in error
+    // when the browser has no WebGL2 or the renderer cannot be set up.
+    bool Start(std::string& error);
+
+    long long Frames() const { return _frames; }
+    Vec2 Drawable() const { return _drawable; }
+    bool Paused() const { return _userPaused || _focusPaused; }
+
+private:
+    static EM_BOOL OnAnimationFrame(double time, void* self);
+    static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* self);
+    static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* self);
+    static EM_BOOL OnVisibility(int type, const EmscriptenVisibilityChangeEvent* e, void* self);
+    static EM_BOOL OnBlur(int type, const EmscriptenFocusEvent* e, void* self);
+    static EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* self);
+
+    bool Frame(double timeMs);
+    void Resize();
+    Vec2 ToDrawable(double clientX, double clientY) const;
+    void Press(Vec2 p);
+    void Move(Vec2 p);
+    void Release(Vec2 p);
+    void LetGo();
+    void SetFocus(bool focused);
+    void Draw(float dt, bool paused);
+    LocalAdsSdk* Ads() const;
+
+    Engine& _engine;
+    std::function<void(Engine&)> _beforeFrame;
+    Font _font;
+    FrameBuilder _builder;
+    FrameData _frame;
+    GlRenderer _renderer;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE _context = 0;
+    Vec2 _drawable{720, 1280};
+    Vec2 _cssSize{720, 1280};
+    Vec2 _cssOrigin{0, 0};  // the canvas's top left in the page's client coordinates
+    double _lastTime = -1, _lastFrameTime = -1;
+    long long _frames = 0;
+    bool _mouseDown = false, _touchDown = false;
+    int _touchId = -1;
+    bool _capturedByOverlay = false;
+    bool _userPaused = false, _focusPaused = false;
+    bool _gestureSeen = false;
+};

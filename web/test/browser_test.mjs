@@ -1,0 +1,231 @@
+// Plays the browser build in headless Chromium, as a phone would: waits for the
+// menu, checks that the canvas shows the game (not a blank page), taps to
+// start, drags to steer, checks that the run goes on, hides and shows the page
+// (pause), reloads and checks that the stored level is still there.
+//
+//   node browser_test.mjs BUILD_DIR [SCREENSHOT_DIR]
+//
+// Chromium is the one on PATH, or SWAYSTACK_CHROMIUM. It renders WebGL2 in
+// software (SwiftShader), so the checks wait on the game's own state, which the
+// page exposes as window.swaystack.state(), and never on wall-clock guesses.
+import http from "node:http";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import zlib from "node:zlib";
+import { execFileSync } from "node:child_process";
+import puppeteer from "puppeteer-core";
+
+const buildDir = path.resolve(process.argv[2] || "build/web");
+const shotDir = path.resolve(process.argv[3] || path.join(buildDir, "..", "web-test"));
+fs.mkdirSync(shotDir, { recursive: true });
+
+function findChromium() {
+  if (process.env.SWAYSTACK_CHROMIUM) return process.env.SWAYSTACK_CHROMIUM;
+  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
+    try {
+      return execFileSync("sh", ["-c", `command -v ${name}`], { encoding: "utf8" }).trim();
+    } catch {}
+  }
+  throw new Error("no chromium on PATH (install Debian's chromium, or set SWAYSTACK_CHROMIUM)");
+}
+
+const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+                ".data": "application/octet-stream", ".png": "image/png" };
+
+// The build folder on 127.0.0.1 at a free port; only files inside it are served.
+function serve(dir) {
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, "http://127.0.0.1");
+    const name = url.pathname === "/" ? "/index.html" : decodeURIComponent(url.pathname);
+    const file = path.join(dir, path.normalize(name));
+    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404).end("not found");
+      return;
+    }
+    res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream",
+                         "Cache-Control": "no-store" });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+// Decodes the 8-bit RGB/RGBA PNGs Chromium writes into {width, height, rgba}.
+function decodePng(buf) {
+  let pos = 8, width = 0, height = 0, colorType = 0;
+  const idat = [];
+  while (pos < buf.length) {
+    const len = buf.readUInt32BE(pos), type = buf.toString("ascii", pos + 4, pos + 8);
+    const body = buf.subarray(pos + 8, pos + 8 + len);
+    if (type === "IHDR") {
+      width = body.readUInt32BE(0); height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[12] !== 0) throw new Error("unexpected PNG format");
+      colorType = body[9];
+    } else if (type === "IDAT") idat.push(body);
+    pos += 12 + len;
+  }
+  const bpp = colorType === 6 ? 4 : colorType === 2 ? 3 : 0;
+  if (!bpp) throw new Error(`unexpected PNG colour type ${colorType}`);
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * bpp, out = Buffer.alloc(width * height * 4), row = Buffer.alloc(stride);
+  let prev = Buffer.alloc(stride);
+  for (let y = 0; y < height; y++) {
+    const f = raw[y * (stride + 1)], src = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; i++) {
+      const a = i >= bpp ? row[i - bpp] : 0, b = prev[i], c = i >= bpp ? prev[i - bpp] : 0;
+      let v = src[i];
+      if (f === 1) v += a;
+      else if (f === 2) v += b;
+      else if (f === 3) v += (a + b) >> 1;
+      else if (f === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      row[i] = v & 255;
+    }
+    for (let x = 0; x < width; x++) {
+      out[(y * width + x) * 4] = row[x * bpp];
+      out[(y * width + x) * 4 + 1] = row[x * bpp + 1];
+      out[(y * width + x) * 4 + 2] = row[x * bpp + 2];
+      out[(y * width + x) * 4 + 3] = bpp === 4 ? row[x * bpp + 3] : 255;
+    }
+    prev = Buffer.from(row);
+  }
+  return { width, height, rgba: out };
+}
+
+// How much of the picture is the game: distinct colours (quantised) and the
+// share of pixels that differ from the most common colour.
+function pictureStats(png) {
+  const counts = new Map();
+  for (let i = 0; i < png.rgba.length; i += 4) {
+    const key = (png.rgba[i] >> 3) << 10 | (png.rgba[i + 1] >> 3) << 5 | (png.rgba[i + 2] >> 3);
+    counts.set(key, (counts.get(key) || 0) + 1);
+  }
+  const top = Math.max(...counts.values());
+  return { colours: counts.size, varied: 1 - top / (png.width * png.height) };
+}
+
+let failures = 0;
+function check(ok, what, detail = "") {
+  console.log(`${ok ? "ok  " : "FAIL"} ${what}${detail ? " — " + detail : ""}`);
+  if (!ok) failures++;
+  return ok;
+}
+
+async function waitFor(page, what, predicate, timeoutMs = 60000) {
+  const start = Date.now();
+  let last = null;
+  while (Date.now() - start < timeoutMs) {
+    last = await page.evaluate(() => (window.swaystack && window.swaystack.ready) ? window.swaystack.state() : null);
+    if (last && predicate(last)) return last;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`timed out waiting for ${what}; last state ${JSON.stringify(last)}`);
+}
+
+async function shot(page, name) {
+  const file = path.join(shotDir, name);
+  const buf = Buffer.from(await page.screenshot({ type: "png" }));
+  fs.writeFileSync(file, buf);
+  return { file, stats: pictureStats(decodePng(buf)) };
+}
+
+const server = await serve(buildDir);
+const base = `http://127.0.0.1:${server.address().port}/`;
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), "swaystack-chromium-"));
+const args = [
+  "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
+  "--disable-quic", "--disable-default-apps", "--mute-audio",
+  // WebGL2 without a GPU: ANGLE on SwiftShader.
+  "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
+];
+// Chromium refuses to start as root with its sandbox on; users are never root.
+if (process.getuid?.() === 0) args.push("--no-sandbox");
+const browser = await puppeteer.launch({
+  executablePath: findChromium(), headless: true, args, userDataDir: profile,
+  protocolTimeout: 120000,
+});
+const errors = [];
+try {
+  const page = await browser.newPage();
+  page.on("pageerror", (e) => errors.push(String(e)));
+  page.on("console", (m) => {
+    if (m.type() === "error") errors.push(m.text());
+    if (process.env.SWAYSTACK_TEST_VERBOSE) console.log(`page: ${m.text()}`);
+  });
+  // A phone held upright: 390 x 844 CSS pixels at a device pixel ratio of 2.
+  await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+
+  // A fresh browser plays level 1 and says its storage works.
+  await page.goto(base, { waitUntil: "load" });
+  let s = await waitFor(page, "the menu", (st) => st.screen === "menu" && st.frames > 30);
+  check(s.level === 1, "a first visit starts at level 1", `level ${s.level}`);
+  check(s.persistent, "the browser's storage is in use");
+  check(s.width === 780 && s.height === 1688, "the canvas is backed at the device pixel ratio",
+        `${s.width} x ${s.height}`);
+
+  // ?level=3 stores the level before the scene loads, as --level does on the desktop.
+  await page.goto(base + "?level=3&seed=7", { waitUntil: "load" });
+  s = await waitFor(page, "the menu at level 3", (st) => st.screen === "menu" && st.frames > 30);
+  check(s.level === 3, "the level asked for in the address is stored", `level ${s.level}`);
+  const menu = await shot(page, "menu.png");
+  check(menu.stats.colours > 40 && menu.stats.varied > 0.2, "the menu is drawn (not a blank canvas)",
+        `${menu.stats.colours} colours, ${(menu.stats.varied * 100).toFixed(0)}% off the main colour, ${menu.file}`);
+
+  // Tap to start.
+  await page.touchscreen.tap(195, 600);
+  s = await waitFor(page, "the run to start", (st) => st.running && st.screen === "run");
+  check(s.running, "a tap starts the run");
+  const z0 = s.playerZ, x0 = s.playerX;
+
+  // Drag sideways with one finger: the character follows the finger's movement.
+  await page.touchscreen.touchStart(195, 600);
+  for (let i = 1; i <= 12; i++) {
+    await page.touchscreen.touchMove(195 + i * 6, 600);
+    await new Promise((r) => setTimeout(r, 30));
+  }
+  s = await waitFor(page, "the drag to steer", (st) => st.dragging && Math.abs(st.playerX - x0) > 0.3, 30000);
+  check(s.dragging && Math.abs(s.playerX - x0) > 0.3, "a drag steers the character",
+        `x ${x0.toFixed(2)} -> ${s.playerX.toFixed(2)}`);
+  await page.touchscreen.touchEnd();
+  s = await waitFor(page, "the run to advance", (st) => st.playerZ > z0 + 5, 30000);
+  check(s.playerZ > z0 + 5, "the run advances down the track", `z ${z0.toFixed(1)} -> ${s.playerZ.toFixed(1)}`);
+  const run = await shot(page, "run.png");
+  check(run.stats.colours > 40 && run.stats.varied > 0.2, "the run is drawn",
+        `${run.stats.colours} colours, ${run.file}`);
+
+  // Hiding the page pauses the game; showing it again resumes.
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, "hidden", { value: h, configurable: true });
+    Object.defineProperty(document, "visibilityState", { value: h ? "hidden" : "visible", configurable: true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+  await setHidden(true);
+  s = await waitFor(page, "the pause", (st) => st.paused, 10000);
+  const zPaused = s.playerZ;
+  await new Promise((r) => setTimeout(r, 500));
+  s = await waitFor(page, "the paused state", (st) => st.paused, 10000);
+  check(s.paused && s.playerZ === zPaused, "a hidden page pauses the run",
+        `z ${zPaused.toFixed(2)} -> ${s.playerZ.toFixed(2)}`);
+  await setHidden(false);
+  s = await waitFor(page, "the run to resume", (st) => !st.paused && st.playerZ > zPaused, 10000);
+  check(!s.paused, "showing the page again resumes the run");
+
+  // A reload without the address's level keeps the stored one.
+  await page.goto(base, { waitUntil: "load" });
+  s = await waitFor(page, "the menu after a reload", (st) => st.screen === "menu" && st.frames > 10);
+  check(s.level === 3, "the stored level survives a reload", `level ${s.level}`);
+  const stored = await page.evaluate(() => window.localStorage.getItem("swaystack:CurrentLevel"));
+  check(stored === "3", "the level is kept in the browser's storage", `swaystack:CurrentLevel = ${stored}`);
+
+  check(errors.length === 0, "no errors on the page", errors.join(" | "));
+} catch (e) {
+  check(false, "the browser test ran to the end", e.message);
+} finally {
+  await browser.close();
+  server.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+console.log(failures ? `browser test: ${failures} check(s) failed` : "browser test: every check passed");
+process.exit(failures ? 1 : 0);
