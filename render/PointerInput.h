@@ -5,13 +5,7 @@
 
 #include <SDL2/SDL.h>
 
-#include "common/Math.h"
-
-struct PointerEvent {
-    enum class Kind { None, Down, Move, Up };
-    Kind kind = Kind::None;
-    Vec2 position;
-};
+#include "render/PointerEvent.h"
 
 class PointerInput {
 public:

@@ -12,7 +12,7 @@
 
 #include "common/Math.h"
 #include "platform/Ui.h"
-#include "render/PointerInput.h"
+#include "render/PointerEvent.h"
 
 class Engine;
 class LocalAdsSdk;

@@ -100,6 +100,7 @@ bool WebFrontEnd::Frame(double timeMs) {
 
     Resize();
     _engine.screenSize = _drawable;
+    _router.Settle(Ads());
     const bool paused = Paused();
     if (!paused) {
         if (_beforeFrame) _beforeFrame(_engine);
@@ -204,7 +205,7 @@ EM_BOOL WebFrontEnd::OnKey(int type, const EmscriptenKeyboardEvent* e, void* sel
     }
     if (!down || e->repeat) return EM_FALSE;
     if (std::strcmp(e->code, "Escape") == 0) {
-        f._userPaused = !f._userPaused;
+        f._router.TogglePause(f.Ads());  // refused while a full-screen ad is up
         return EM_TRUE;
     }
     if (std::strcmp(e->code, "F3") == 0) {
@@ -223,28 +224,20 @@ void WebFrontEnd::Press(Vec2 p) {
         _gestureSeen = true;
         web_first_gesture();
     }
-    // A press on an ad belongs to the ad, and so does the drag that follows.
-    _capturedByOverlay = overlays::HandlePress(Ads(), p, _drawable);
-    if (!_capturedByOverlay && !_userPaused) _engine.feed.Press(p);
+    _router.Route({PointerEvent::Kind::Down, p}, _engine, Ads(), _drawable);
 }
 
 void WebFrontEnd::Move(Vec2 p) {
-    if (!_capturedByOverlay) _engine.feed.MoveTo(p);
+    _router.Route({PointerEvent::Kind::Move, p}, _engine, Ads(), _drawable);
 }
 
 void WebFrontEnd::Release(Vec2 p) {
-    if (_capturedByOverlay) {
-        _capturedByOverlay = false;
-    } else if (_engine.feed.down) {
-        _engine.feed.MoveTo(p);
-        _engine.feed.Release();
-    }
+    _router.Route({PointerEvent::Kind::Up, p}, _engine, Ads(), _drawable);
 }
 
 void WebFrontEnd::LetGo() {
     _mouseDown = _touchDown = false;
-    _capturedByOverlay = false;
-    if (_engine.feed.down) _engine.feed.Release();
+    _router.Forget(_engine);
 }
 
 void WebFrontEnd::SetFocus(bool focused) {
@@ -259,8 +252,11 @@ void WebFrontEnd::SetFocus(bool focused) {
 void WebFrontEnd::Draw(float dt, bool paused) {
     const int w = static_cast<int>(_drawable.x), h = static_cast<int>(_drawable.y);
     _builder.Build(_engine, w, h, dt, _frame);
-    overlays::BuildAds(Ads(), _font, _drawable, _frame.overlayUi);
-    if (paused) overlays::BuildPause(_font, _drawable, _frame.overlayUi);
+    overlays::OverlayState state;
+    state.ads = Ads();
+    state.paused = paused;
+    state.pauseControl = _router.PauseControl(_engine.scene, Ads(), _drawable, state.pauseRect);
+    overlays::BuildAll(_font, _drawable, state, _frame.overlayUi);
     _renderer.Draw(_frame);
     // Blending leaves alpha below 1 where see-through things were drawn; the
     // page would show through there, so the canvas's alpha is made opaque.

@@ -6,8 +6,9 @@
 // application's focus, and a requestAnimationFrame loop that steps the engine
 // and draws.
 //
-// Keys (desktop browsers): Esc pauses and resumes, F3 switches debug lines,
-// space is held for the tower's debug box drop.
+// Presses go through the same routing as the desktop window's (ads, the pause
+// control, then the game). Keys (desktop browsers): Esc pauses and resumes, F3
+// switches debug lines, space is held for the tower's debug box drop.
 #pragma once
 
 #include <emscripten/html5.h>
@@ -19,6 +20,7 @@
 #include "render/Font.h"
 #include "render/FrameBuilder.h"
 #include "render/GlRenderer.h"
+#include "render/PressRouter.h"
 
 class Engine;
 class LocalAdsSdk;
@@ -36,7 +38,7 @@ public:
 
     long long Frames() const { return _frames; }
     Vec2 Drawable() const { return _drawable; }
-    bool Paused() const { return _userPaused || _focusPaused; }
+    bool Paused() const { return _router.Paused() || _focusPaused; }
 
 private:
     static EM_BOOL OnAnimationFrame(double time, void* self);
@@ -71,7 +73,7 @@ private:
     long long _frames = 0;
     bool _mouseDown = false, _touchDown = false;
     int _touchId = -1;
-    bool _capturedByOverlay = false;
-    bool _userPaused = false, _focusPaused = false;
+    PressRouter _router;
+    bool _focusPaused = false;
     bool _gestureSeen = false;
 };

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the browser version (scripts/web.sh) and plays it in Debian's headless
+# Chromium: menu, tap to start, drag, the run advancing, pause on a hidden page,
+# the stored level surviving a reload. Screenshots of the menu and of a run are
+# left in build/web-test/ (menu.png, run.png).
+#   scripts/web-test.sh [--no-build]
+# The test's one npm package (puppeteer-core, which drives the installed
+# Chromium and never downloads a browser of its own) is installed from the
+# lock file into build/web-test.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build=1
+for a in "$@"; do [ "$a" = "--no-build" ] && build=0; done
+if [ "$build" -eq 1 ]; then "$here/scripts/web.sh"; fi
+
+packages=(chromium)
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    # node and npm may come from elsewhere than Debian; chromium may too (SWAYSTACK_CHROMIUM).
+    if [ "$p" = chromium ] && { [ -n "${SWAYSTACK_CHROMIUM:-}" ] || command -v chromium >/dev/null; }; then continue; fi
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "web-test: installing ${missing[*]}"
+  if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq || true
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+work="$here/build/web-test"
+mkdir -p "$work"
+# The script runs from next to its node_modules, where node looks for packages.
+cp "$here/web/test/package.json" "$here/web/test/package-lock.json" "$here/web/test/browser_test.mjs" "$work/"
+# Installed again only when the lock file changed.
+if ! cmp -s "$work/package-lock.json" "$work/node_modules/.swaystack-lock.json"; then
+  (cd "$work" && npm ci --no-audit --no-fund --loglevel=error)
+  cp "$work/package-lock.json" "$work/node_modules/.swaystack-lock.json"
+fi
+exec node "$work/browser_test.mjs" "$here/build/web" "$work"
