@@ -27,8 +27,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# Up to six compile jobs: the machine may be shared.
-jobs=$(( $(nproc) < 6 ? $(nproc) : 6 ))
+# Up to four compile jobs: the machine may be shared.
+jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
 deps="$here/build/web-deps"
 out="$here/build/web"
 mkdir -p "$deps" "$out"
