@@ -357,6 +357,8 @@ private:
     std::map<std::string, std::unique_ptr<Component>> _prototypes;
 };
 
+}  // namespace
+
 // ---- applying values ----
 
 void ApplyValues(const std::vector<Assignment>& fields, void* owner);
@@ -404,6 +406,8 @@ void ApplyValue(const FieldInfo& f, const Value& v, void* owner) {
 void ApplyValues(const std::vector<Assignment>& fields, void* owner) {
     for (const Assignment& a : fields) ApplyValue(*a.field, a.value, owner);
 }
+
+namespace {
 
 // Sets the references of one assignment (and those inside its records).
 void ApplyRefs(Expansion& x, const Assignment& a, void* owner, Node* context,

@@ -172,6 +172,11 @@ std::shared_ptr<SceneData> ParseSceneJson(const std::string& text, const std::st
 
 }  // namespace scene_data
 
+// Writes a read value into its field of owner (a behaviour or a record).
+// References are left alone: they are set once every object exists.
+void ApplyValue(const FieldInfo& f, const scene_data::Value& v, void* owner);
+void ApplyValues(const std::vector<scene_data::Assignment>& fields, void* owner);
+
 struct SceneData {
     std::string file;
     Vec2 uiReferenceResolution{720, 1280};

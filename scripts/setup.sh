@@ -11,6 +11,7 @@ for a in "$@"; do [ "$a" = "--no-build" ] && build=0; done
 packages=(
   g++ cmake ninja-build pkg-config
   libbullet-dev libsdl2-dev libepoxy-dev libstb-dev libsqlite3-dev nlohmann-json3-dev libcli11-dev
+  libimgui-dev libfreetype-dev
   clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth libgl1-mesa-dri libegl1 libgles2
