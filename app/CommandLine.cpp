@@ -37,6 +37,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     bool headless = false;
     std::string pilot;
     std::string record, replay;
+    bool panel = false;
     std::string checkScene, dataDir, scene, screenshot, levelText, seedText, framesText;
     int level = 0;
     uint64_t seed = 0;
@@ -68,6 +69,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                           ->delimiter(',')
                           ->check(CLI::Range(1, INT_MAX));
     alsoAtOpt->needs(shot);
+    auto* panelOpt = app.add_flag("--panel", panel, "Open the tuning panel over the game window (F1 shows and hides it)");
     framesOpt->needs(shot);
     shot->needs(framesOpt);
     check->excludes(head)->excludes(shot);
@@ -75,6 +77,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     check->excludes(recordOpt)->excludes(replayOpt);
     // A replay brings its own start (seed, level, stored values) and its own input.
     replayOpt->excludes(recordOpt)->excludes(pilotOpt)->excludes(levelOpt)->excludes(seedOpt)->excludes(dataOpt);
+    panelOpt->excludes(head)->excludes(check);
 
     try {
         app.parse(argc, argv);
@@ -110,5 +113,6 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     cl.windowed.screenshotPath = screenshot;
     cl.windowed.frames = frames;
     cl.windowed.alsoAtFrames = alsoAt;
+    cl.windowed.panel = panel;
     return cl;
 }

@@ -19,6 +19,7 @@
 #include "platform/Engine.h"
 
 #ifdef SWAYSTACK_HAS_WINDOW
+#include "panel/TuningPanel.h"
 #include "render/ControllerHaptics.h"
 #include "render/Window.h"
 #endif
@@ -166,6 +167,8 @@ int WindowedMain(const WindowedOptions& options) {
         recorder.AfterFrame(e);
         if (keepRuns) keeper.AfterFrame(e);
     };
+    TuningPanel panel(options.scenePath.empty() ? DefaultScenePath() : options.scenePath, options.panel);
+    w.tool = &panel;
     Autopilot pilot;
     RandomPilot erratic(game->seed);
     const int rc = RunWindowed(*game->engine, w, [&](Engine& e, float dt) {

@@ -23,6 +23,7 @@ struct WindowedOptions {
     std::string scenePath;
     std::string recordPath;  // non-empty: the session is recorded there as it goes
     std::string replayPath;  // non-empty: plays this replay back (pause with Esc, speed with the arrow keys)
+    bool panel = false;  // the tuning panel open from the start
 };
 
 int WindowedMain(const WindowedOptions& options);

@@ -1,6 +1,7 @@
 #include "platform/Engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -146,8 +147,10 @@ void Engine::FixedPhase() {
         time.fixedTime += step;
         time.gameTime = time.fixedTime;
         time.inFixedStep = true;
+        const auto started = std::chrono::steady_clock::now();
         ForEachRunning(scene, [](Behaviour* b) { b->OnFixedStep(); });
         physics.Step(time.fixedDeltaTime);
+        lastFixedStepSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         time.inFixedStep = false;
     }
     time.gameTime = frameTime;

@@ -133,6 +133,8 @@ public:
     DeviceLog log;
     Random random;
     DebugLines debug;
+    // Wall-clock seconds the last fixed step took (behaviours and physics), for development views.
+    double lastFixedStepSeconds = 0;
     std::unique_ptr<StoredSettings> settings;
     RoutineScheduler& routines() { return *_routines; }
     const RoutineScheduler& routines() const { return *_routines; }

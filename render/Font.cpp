@@ -3,8 +3,18 @@
 #include <algorithm>
 #include <cstdio>
 
+// The rasteriser is this file's own (static): the tuning panel links Dear
+// ImGui's copy of it, which is another version with other struct layouts.
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#endif
+#define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "render/PointerInput.h"
 #include "render/PressRouter.h"
 #include "render/Screenshot.h"
+#include "render/WindowTool.h"
 
 namespace {
 
@@ -79,8 +80,17 @@ public:
             std::fprintf(stderr, "swaystack: %s\n", error.c_str());
             return 4;
         }
+        if (_tool && !_tool->Open(_window.Handle(), error)) {
+            std::fprintf(stderr, "swaystack: the tuning panel is not available: %s\n", error.c_str());
+            _tool = nullptr;
+        }
         UpdateSizes();
         return 0;
+    }
+
+    void Close() {
+        if (_tool) _tool->Close();
+        _tool = nullptr;
     }
 
     int Run(const std::function<void(Engine&, float)>& beforeFrame) {
@@ -106,14 +116,21 @@ public:
             // A screenshot run ignores the desktop (focus), but a pause asked for by
             // an input event still holds, so the pause screen can be pictured.
             const bool paused = _router.Paused() || _focusPaused;
-            if (!paused && _opt.playback) {
+            const float realDt = dt;
+            if (_tool) dt = _tool->Advance(_engine, dt);
+            const bool runs = !paused && dt > 0;
+            const Uint64 frameStart = SDL_GetPerformanceCounter();
+            if (runs && _opt.playback) {
                 _opt.playback(_engine, dt);
-            } else if (!paused) {
+            } else if (runs) {
                 if (beforeFrame) beforeFrame(_engine, dt);
                 _engine.Frame(dt);
                 if (_opt.afterFrame) _opt.afterFrame(_engine);
             }
-            Draw(paused ? 0.0f : _engine.time.deltaTime, paused);
+            const double frameSeconds =
+                static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / static_cast<double>(frequency);
+            Draw(runs ? _engine.time.deltaTime : 0.0f, paused);
+            if (_tool) _tool->Draw(_engine, _renderer.Stats(), realDt, frameSeconds);
             drawCalls += _renderer.Stats().drawCalls;
 
             if (_screenshotRequested) {
@@ -163,6 +180,7 @@ private:
         if (g_quitSignal) return false;
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
+            if (_tool && e.type != SDL_QUIT && _tool->Event(e)) continue;
             switch (e.type) {
                 case SDL_QUIT:
                     return false;
@@ -262,6 +280,7 @@ private:
     Engine& _engine;
     const WindowOptions& _opt;
     GlWindow& _window;
+    WindowTool* _tool = _opt.tool;
     Font _font;
     FrameBuilder _builder;
     FrameData _frame;
@@ -296,5 +315,6 @@ int RunWindowed(Engine& engine, const WindowOptions& opt, std::function<void(Eng
     FrontEnd front(engine, opt, window);
     int result = front.Setup();
     if (result == 0) result = front.Run(beforeFrame);
+    front.Close();
     return result;
 }

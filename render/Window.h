@@ -14,6 +14,7 @@
 #include <vector>
 
 class Engine;
+class WindowTool;
 
 struct WindowOptions {
     std::string screenshotPath;  // non-empty: run `frames` frames at 1/60 s each, save a PNG there, return
@@ -38,6 +39,8 @@ struct WindowOptions {
     std::function<void(const std::string& key)> onKey;
     // A line shown along the top of the screen while it returns text.
     std::function<std::string()> status;
+    // A development tool over the game (the tuning panel), or none.
+    WindowTool* tool = nullptr;
 };
 
 // Opens the window and runs the game until it is closed (or the screenshot is

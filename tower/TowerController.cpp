@@ -157,6 +157,7 @@ void TowerController::TowerStep() {
     const float w = Corvane::Noise::Perlin1D(T * topWindSpeed, 0.1f);
     const float g = Clamp(std::fabs(2 * w * 1.66f), 0.25f, 1.25f);
     const Vec3 topWind = Vec3::Left() * (2 * w * (g - 0.25f) * (topWindScale / 10) * (nf / 5));
+    _topWind = topWind;
 
     topVel = topVel - topVel * (topDrag / 10);
     const Vec3 lean = Normalize(topPosition - root);

@@ -80,6 +80,8 @@ public:
     void FreezeBoxesGameOver();
 
     float ScoreTick() const { return _scoreTick; }
+    // The wind on the top point in the last fixed step (for development views).
+    Vec3 TopWind() const { return _topWind; }
 
     void OnCreate() override;
     void OnFixedStep() override;
@@ -102,4 +104,5 @@ private:
 
     Ref<PlayerController> _controller;
     float _scoreTick = 1;
+    Vec3 _topWind{0, 0, 0};
 };

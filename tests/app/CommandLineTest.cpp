@@ -49,6 +49,8 @@ TEST(CommandLine, ScreenshotTakesItsFileAndFrames) {
     EXPECT_EQ(cl.windowed.screenshotPath, "a.png");
     EXPECT_EQ(cl.windowed.frames, 300);
     EXPECT_EQ(cl.windowed.level, 7);
+    EXPECT_FALSE(cl.windowed.panel);
+    EXPECT_TRUE(Parse({"--screenshot", "a.png", "--frames", "3", "--panel"}).windowed.panel);
 }
 
 struct PilotCase {
@@ -168,5 +170,6 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"ReplayWithALevel", {"--replay", "a", "--level", "4"}, "excludes"},
         Refusal{"ReplayWithTheAutopilot", {"--headless", "--replay", "a", "--autopilot"}, "excludes"},
         Refusal{"ReplayWithADataDir", {"--headless", "--replay", "a", "--data-dir", "d"}, "excludes"},
-        Refusal{"CheckSceneWhileReplaying", {"--check-scene", "a.json", "--replay", "b"}, "excludes"}),
+        Refusal{"CheckSceneWhileReplaying", {"--check-scene", "a.json", "--replay", "b"}, "excludes"},
+        Refusal{"PanelHeadless", {"--headless", "--panel"}, "excludes"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
