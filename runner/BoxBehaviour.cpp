@@ -10,6 +10,7 @@
 #include "platform/SceneObject.h"
 #include "platform/Tween.h"
 #include "platform/Ui.h"
+#include "runner/PlayerController.h"
 #include "tower/Box.h"
 #include "tower/Interpolate.h"
 #include "tower/Layers.h"
@@ -24,6 +25,9 @@ namespace {
 constexpr float kFlightHeightForFullLength = 25.0f;
 // In the last tenth of a second the box stops spinning and turns to the tower's rotation.
 constexpr float kSettleTime = 0.1f;
+// A box leaving the tower keeps the run's pace and at most this much more
+// (world units per second).
+constexpr float kMaxFallOffSpeed = 8.0f;
 
 FeverController* Fever() {
     Global* g = Global::Main();
@@ -122,12 +126,24 @@ Routine BoxBehaviour::StartUpdateZerror() {
     if (box) box->updateZError = true;
 }
 
+void LimitFallOffSpeed(PhysicsBody& body, float runSpeed) {
+    // The pace is the run forward; the character's sideways steps are jumps of
+    // the finger, not a speed a falling box would keep.
+    const Vec3 pace(0, 0, runSpeed);
+    const Vec3 push = body.Velocity() - pace;
+    const float s = Length(push);
+    if (s > kMaxFallOffSpeed) body.SetVelocity(pace + push * (kMaxFallOffSpeed / s));
+}
+
 void BoxBehaviour::RemoveFromTower() {
     if (FeverController* fever = Fever()) fever->ResetFever();
     inTower = false;
     if (PhysicsBody* body = RBody()) {
         body->SetKinematic(false);
         body->SetUseGravity(true);
+        TowerController* t = tower.Get();
+        PlayerController* pc = t ? t->Controller() : nullptr;
+        LimitFallOffSpeed(*body, pc ? pc->Zspeed : 0.0f);
     }
     Object().SetLayer(Layers::Default);
     if (auto* collider = Object().Get<Collider>()) collider->ClearMaterial();

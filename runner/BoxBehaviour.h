@@ -18,6 +18,13 @@ class Box;
 class PhysicsBody;
 class TowerController;
 
+// A box leaving the tower (knocked off, or the whole tower at game over) keeps
+// the run's forward pace and at most a few units per second more. The solver's
+// last push on a breaking box grows with the square of its break ratio and can
+// reach thousands of units per second, which would shoot the box through the
+// ground instead of letting it tumble off.
+void LimitFallOffSpeed(PhysicsBody& body, float runSpeed);
+
 class BoxBehaviour : public BehaviourOf<BoxBehaviour> {
 public:
     static constexpr const char* kClassName = "BoxBehaviour";

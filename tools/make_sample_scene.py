@@ -135,9 +135,15 @@ def box_template():
         comp("BoxBehaviour"),
     ], children=[
         visual("Body", "box", "Crate", (0, 0, 0), (0.96, 0.48, 0.96)),
-        sprite("Glow", "ring", (0, -0.23, 0), (1.7, 1.7), (1, 0.95, 0.6, 0.75), rotation=(90, 0, 0)),
-        obj("Marker", position=(0, 0.75, 0), scale=(0.35, 0.35, 0.35), components=[
-            mesh("sphere", "CrateMarker", shadow=False), comp("TriangleOnBoxBehaviour")]),
+        # A glow on the crate's lid: it flies with the box, and the landing shrinks and fades it.
+        sprite("Glow", "box", (0, 0.245, 0), (1.04, 1.04), (1, 0.97, 0.78, 0.5), rotation=(90, 0, 0)),
+        # Everything that marks a loose box, its ring on the ground included, goes
+        # when the box is picked up: the ring never rides through the air.
+        obj("Marker", children=[
+            obj("Gem", position=(0, 0.75, 0), scale=(0.35, 0.35, 0.35), components=[
+                mesh("sphere", "CrateMarker", shadow=False), comp("TriangleOnBoxBehaviour")]),
+            sprite("GroundRing", "ring", (0, -0.23, 0), (1.8, 1.8), (1, 0.95, 0.6, 0.75), rotation=(90, 0, 0)),
+        ]),
     ])
 
 
@@ -176,8 +182,17 @@ def bar(name, x0, x1, z, y, thickness=0.5):
     ], children=[visual("Beam", "box", "Bar", (0, 0, 0), (w, thickness, thickness))] + posts)
 
 
+# The ground's collider spans the road and the grass beside it (local units of the
+# road's scale). Only boxes that have left the tower meet it: they come to rest on
+# the road or the grass instead of sinking through the world.
+# Its top sits a few centimetres under the road's face: loose boxes stand on the
+# road, and a gap keeps the physics from pairing each of them with the ground.
+GROUND_COLLIDER = comp("BoxCollider", size=[7, 1, 1], center=[0, -0.05, 0])
+
+
 def ground(length, z=0.0):
-    return obj("Ground", position=(0, -0.5, z), components=[mesh("box", "Road")], scale=(2 * TRACK_HALF + 1, 1, length),
+    return obj("Ground", position=(0, -0.5, z), components=[mesh("box", "Road"), GROUND_COLLIDER],
+               scale=(2 * TRACK_HALF + 1, 1, length),
                children=[
                    visual("EdgeL", "box", "RoadEdge", (-0.5, 0.5, 0), (0.02, 0.04, 1), shadow=False),
                    visual("EdgeR", "box", "RoadEdge", (0.5, 0.5, 0), (0.02, 0.04, 1), shadow=False),
@@ -341,7 +356,7 @@ def finish_template():
         # The road from the last chunk's far end (half a chunk before the line) to past the trucks.
         obj("Platform", position=local((0, 0, 15)), scale=lscale((1, 1, 1)), children=[
             obj("Surface", position=(0, -0.54, 0), scale=(2 * TRACK_HALF + 1, 1, 90),
-                components=[mesh("box", "FinishGround")], children=[
+                components=[mesh("box", "FinishGround"), GROUND_COLLIDER], children=[
                     visual("GrassL", "box", "Grass", (-2.0, 0.45, 0), (3.0, 0.9, 1), shadow=False),
                     visual("GrassR", "box", "Grass", (2.0, 0.45, 0), (3.0, 0.9, 1), shadow=False),
                 ]),
@@ -600,7 +615,10 @@ def scene():
     objects = [
         main_camera(),
         player(),
-        obj("Backdrop", position=(0, -0.6, 200), scale=(400, 0.1, 1200), components=[mesh("box", "Grass", shadow=False)]),
+        obj("Backdrop", position=(0, -0.6, 200), scale=(400, 0.1, 1200),
+            components=[mesh("box", "Grass", shadow=False),
+                        # Level with the ground's collider, so a box that tumbles past the grass still lands.
+                        comp("BoxCollider", size=[1, 11, 1])]),
         ground(40, z=-20),
         rails(40, z=-20),
         start_chunk(),
@@ -617,7 +635,10 @@ def scene():
             "ignore": [[5, l] for l in (0, 5, 8, 9, 10, 11, 12, 13, 14)] +
                       [[LAYER_RAIL, l] for l in (0, 5, 8, 9, 10, 11, 13, 14, 15)] + [
                 [8, 8], [8, 12], [8, 10], [8, 9], [8, 0],
-                [9, 9], [9, 0], [9, 11], [9, 13], [9, 14], [9, 12],
+                # A tower that collapses at game over is put on OffTower: its boxes fall
+                # onto the ground, against each other and against the obstacles
+                # (loose boxes are triggers).
+                [9, 13], [9, 14], [9, 12],
                 [10, 0], [10, 10], [10, 11], [10, 12], [10, 13], [10, 14],
                 [12, 0], [13, 0], [13, 11], [13, 13], [13, 14], [14, 0], [14, 11], [14, 14],
             ],

@@ -322,6 +322,7 @@ void TowerController::FreezeBoxesGameOver() {
             characterBody->SetKinematic(true);
         }
         body->SetUseGravity(true);
+        LimitFallOffSpeed(*body, pc ? pc->Zspeed : 0.0f);
         o.SetLayer(Layers::OffTower);
     }
 }
