@@ -273,10 +273,11 @@ void FrameBuilder::SetupLight(FrameData& out) const {
     out.light.towardLight = kTowardSun;
     const Quat lightRotation = LookRotation(-kTowardSun, Vec3::Forward());
     Mat4 view = ViewMatrix(Vec3{}, lightRotation);
-    // Snap the centre to whole texels so shadow edges do not crawl as the camera moves.
+    // Snap the centre to whole texels so shadow edges do not crawl as the camera
+    // moves: texels of the smallest map, which are whole texels of every larger one.
     float centre[4];
     view.TransformPoint(focus, centre);
-    const float texel = 2.0f * kShadowRadius / static_cast<float>(kShadowMapSize);
+    const float texel = 2.0f * kShadowRadius / static_cast<float>(kSmallestShadowMap);
     float cx = std::floor(centre[0] / texel) * texel, cy = std::floor(centre[1] / texel) * texel;
     float cz = centre[2];
     Mat4 proj = Ortho(cx - kShadowRadius, cx + kShadowRadius, cy - kShadowRadius, cy + kShadowRadius,

@@ -19,6 +19,7 @@
 #include "render/CharacterFigure.h"
 #include "render/Meshes.h"
 #include "render/RenderMath.h"
+#include "render/RenderQuality.h"
 #include "render/UiDraw.h"
 
 class Engine;
@@ -76,9 +77,8 @@ struct FrameData {
     void Clear();
 };
 
-// Size of the shadow map in texels on a side, and the half width of the world
-// square it covers around the camera's point of interest.
-constexpr int kShadowMapSize = 2048;
+// The half width of the world square the shadow map covers around the
+// camera's point of interest (its size in texels is the quality level's).
 constexpr float kShadowRadius = 36.0f;
 
 class FrameBuilder {

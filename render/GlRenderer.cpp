@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
+#include "platform/Log.h"
 #include "render/Font.h"
 #include "render/Gl.h"
 #include "render/Shaders.h"
@@ -12,6 +14,11 @@ namespace {
 
 constexpr float kFogStart = 45.0f;
 constexpr float kFogReach = 190.0f;
+// The lit program is built once for each number of shadow taps a level can ask for.
+constexpr std::array<int, 3> kShadowTapChoices{1, 4, 12};
+// The spread of the shadow taps in shadow-map coordinates: the same penumbra
+// in the world whatever the map's size.
+constexpr float kShadowSpread = 2.2f / 2048.0f;
 
 struct SkyColors {
     Vec3 zenith, horizon, ground;
@@ -53,6 +60,30 @@ void SetSky(GLuint program, const SkyColors& sky) {
     SetVec3(program, "uGround", sky.ground);
 }
 
+const char* ErrorName(GLenum e) {
+    switch (e) {
+        case GL_INVALID_ENUM:
+            return "GL_INVALID_ENUM";
+        case GL_INVALID_VALUE:
+            return "GL_INVALID_VALUE";
+        case GL_INVALID_OPERATION:
+            return "GL_INVALID_OPERATION";
+        case GL_INVALID_FRAMEBUFFER_OPERATION:
+            return "GL_INVALID_FRAMEBUFFER_OPERATION";
+        case GL_OUT_OF_MEMORY:
+            return "GL_OUT_OF_MEMORY";
+        default:
+            return "an unknown GL error";
+    }
+}
+
+void SetSampling(GLenum filter) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
 }  // namespace
 
 GlRenderer::~GlRenderer() {
@@ -62,9 +93,12 @@ GlRenderer::~GlRenderer() {
 void GlRenderer::Release() {
     if (!_created) return;  // never touched GL: there may be no context to talk to
     _created = false;
-    for (GLuint p : {_lit, _depth, _sky, _ui, _line})
+    for (GLuint p : _litVariants)
         if (p) glDeleteProgram(p);
-    _lit = _depth = _sky = _ui = _line = 0;
+    _litVariants = {};
+    for (GLuint p : {_depth, _sky, _ui, _line, _upscale})
+        if (p) glDeleteProgram(p);
+    _lit = _depth = _sky = _ui = _line = _upscale = 0;
     for (Mesh& m : _meshes) {
         if (m.vao) glDeleteVertexArrays(1, &m.vao);
         GLuint buffers[3] = {m.vertices, m.indices, m.instances};
@@ -73,56 +107,56 @@ void GlRenderer::Release() {
     }
     if (_shadowFbo) glDeleteFramebuffers(1, &_shadowFbo);
     if (_shadowTexture) glDeleteTextures(1, &_shadowTexture);
-    if (_msFbo) glDeleteFramebuffers(1, &_msFbo);
-    if (_resolveFbo) glDeleteFramebuffers(1, &_resolveFbo);
-    GLuint rbs[3] = {_msColor, _msDepth, _resolveColor};
+    GLuint fbos[2] = {_msFbo, _imageFbo};
+    glDeleteFramebuffers(2, fbos);
+    GLuint rbs[3] = {_msColor, _msDepth, _imageDepth};
     glDeleteRenderbuffers(3, rbs);
+    if (_imageTexture) glDeleteTextures(1, &_imageTexture);
     GLuint vaos[3] = {_uiVao, _lineVao, _emptyVao};
     glDeleteVertexArrays(3, vaos);
     GLuint bufs[3] = {_uiVertices, _uiIndices, _lineVertices};
     glDeleteBuffers(3, bufs);
     if (_atlas) glDeleteTextures(1, &_atlas);
-    _shadowFbo = _shadowTexture = _msFbo = _msColor = _msDepth = _resolveFbo = _resolveColor = 0;
+    _shadowFbo = _shadowTexture = _msFbo = _msColor = _msDepth = _imageFbo = _imageTexture = _imageDepth = 0;
+    _shadowSize = _targetWidth = _targetHeight = 0;
+    _targetSamples = -1;
     _uiVao = _lineVao = _emptyVao = _uiVertices = _uiIndices = _lineVertices = _atlas = 0;
 }
 
-bool GlRenderer::Init(const Font& font, std::string& error) {
+bool GlRenderer::Init(const Font& font, std::string& error, DeviceLog* log) {
     Release();
     _created = true;
+    _log = log;
+    _reported.clear();
     const std::string litVs = Join(shaders::kInstanceVertexCommon, shaders::kLitVertexMain);
     const std::string depthVs = Join(shaders::kInstanceVertexCommon, shaders::kDepthVertexMain);
     auto withSky = [](const char* header, const char* body) {
         return std::string(header) + shaders::kSkyFunction + body;
     };
-    const std::string litFs = withSky(shaders::kLitFragmentHeader, shaders::kLitFragment);
+
     const std::string skyFs = withSky(shaders::kSkyFragmentHeader, shaders::kSkyFragment);
     const std::string uiFs = withSky(shaders::kUiFragmentHeader, shaders::kUiFragment);
-    _lit = gl::BuildProgram("lit", litVs.c_str(), litFs.c_str(), error);
-    if (_lit) _depth = gl::BuildProgram("shadow", depthVs.c_str(), shaders::kDepthFragment, error);
-    if (_depth) _sky = gl::BuildProgram("sky", shaders::kSkyVertex, skyFs.c_str(), error);
+    for (size_t i = 0; i < kShadowTapChoices.size(); ++i) {
+        const std::string taps = "#define SHADOW_TAPS " + std::to_string(kShadowTapChoices[i]) + "\n";
+        const std::string litFs = withSky((shaders::kLitFragmentHeader + taps).c_str(), shaders::kLitFragment);
+        _litVariants[i] = gl::BuildProgram("lit", litVs.c_str(), litFs.c_str(), error);
+        if (!_litVariants[i]) return false;
+    }
+    _depth = gl::BuildProgram("shadow", depthVs.c_str(), shaders::kDepthFragment, error);
+    if (_depth) _sky = gl::BuildProgram("sky", shaders::kFullScreenVertex, skyFs.c_str(), error);
     if (_sky) _ui = gl::BuildProgram("ui", shaders::kUiVertex, uiFs.c_str(), error);
     if (_ui) _line = gl::BuildProgram("lines", shaders::kLineVertex, shaders::kLineFragment, error);
-    if (!_line) return false;
+    if (_line)
+        _upscale = gl::BuildProgram("upscale", shaders::kUpscaleVertex, shaders::kUpscaleFragment, error);
+    if (!_upscale) return false;
 
     CreateMeshes();
 
     // Shadow map: a depth texture compared in the shader (hardware 2x2 filtering per tap).
     glGenTextures(1, &_shadowTexture);
-    glBindTexture(GL_TEXTURE_2D, _shadowTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0,
-                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glGenFramebuffers(1, &_shadowFbo);
+    EnsureShadowMap(_quality.shadowMapSize);
     glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, _shadowTexture, 0);
-    GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         error = "the shadow map framebuffer is incomplete";
         return false;
@@ -135,10 +169,7 @@ bool GlRenderer::Init(const Font& font, std::string& error) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.AtlasWidth(), font.AtlasHeight(), 0, GL_RED, GL_UNSIGNED_BYTE,
                  font.Atlas().data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    SetSampling(GL_LINEAR);
 
     // UI quads.
     glGenVertexArrays(1, &_uiVao);
@@ -176,9 +207,27 @@ bool GlRenderer::Init(const Font& font, std::string& error) {
     glBindVertexArray(0);
     glGenVertexArrays(1, &_emptyVao);
 
-    glGetIntegerv(GL_MAX_SAMPLES, &_samples);
-    _samples = std::min(_samples, 4);
+    glGetIntegerv(GL_MAX_SAMPLES, &_maxSamples);
+    CheckErrors("setting up the renderer");
     return true;
+}
+
+void GlRenderer::EnsureShadowMap(int size) {
+    size = std::max(size, 64);
+    if (size == _shadowSize) return;
+    _shadowSize = size;
+    glBindTexture(GL_TEXTURE_2D, _shadowTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
+    SetSampling(GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, _shadowTexture, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void GlRenderer::CreateMeshes() {
@@ -228,23 +277,66 @@ void GlRenderer::PointInstances(Mesh& m, size_t first) {
     glVertexAttribPointer(6, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(InstanceData, edge)));
 }
 
-void GlRenderer::EnsureTargets(int width, int height) {
-    if (width == _targetWidth && height == _targetHeight && _msFbo) return;
+// The single-sample image always exists (it is what the window shows); the
+// multisampled target only while the level asks for samples and the context
+// can make them.
+void GlRenderer::EnsureTargets(int width, int height, int samples) {
+    samples = std::clamp(samples, 0, _maxSamples);
+    if (width == _targetWidth && height == _targetHeight && samples == _targetSamples) return;
     _targetWidth = width;
     _targetHeight = height;
+    _targetSamples = samples;
+    if (!_imageFbo) {
+        glGenFramebuffers(1, &_imageFbo);
+        glGenTextures(1, &_imageTexture);
+        glGenRenderbuffers(1, &_imageDepth);
+    }
+    glBindTexture(GL_TEXTURE_2D, _imageTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    SetSampling(GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, _imageFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _imageTexture, 0);
+    _samplesInUse = 0;
+    // Multisampling the driver refuses (incomplete target, or an error) falls
+    // back to fewer samples, then to drawing the image directly.
+    for (int s = samples; s > 0; s /= 2) {
+        if (BuildMultisampled(width, height, s)) {
+            _samplesInUse = s;
+            break;
+        }
+        Report("multisampling x" + std::to_string(s) + " is not available here; trying fewer samples");
+    }
+    // Without multisampling the image is drawn into directly and needs a depth buffer of its own.
+    glBindRenderbuffer(GL_RENDERBUFFER, _imageDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, _samplesInUse ? 1 : width, _samplesInUse ? 1 : height);
+    glBindFramebuffer(GL_FRAMEBUFFER, _imageFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                              _samplesInUse ? 0 : _imageDepth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        Report("the render target of " + std::to_string(width) + "x" + std::to_string(height) +
+               " is incomplete; the picture will be missing");
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+bool GlRenderer::BuildMultisampled(int width, int height, int samples) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
     if (!_msFbo) {
         glGenFramebuffers(1, &_msFbo);
         glGenRenderbuffers(1, &_msColor);
         glGenRenderbuffers(1, &_msDepth);
     }
     glBindRenderbuffer(GL_RENDERBUFFER, _msColor);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, _samples, GL_RGBA8, width, height);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
     glBindRenderbuffer(GL_RENDERBUFFER, _msDepth);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, _samples, GL_DEPTH_COMPONENT24, width, height);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, _msFbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _msColor);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _msDepth);
+    const bool ok =
+        glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE && glGetError() == GL_NO_ERROR;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return ok;
 }
 
 void GlRenderer::UploadInstances(const FrameData& frame) {
@@ -270,41 +362,93 @@ void GlRenderer::Draw(const FrameData& frame) {
     gl::Stats().Reset();
     _stats = RenderStats{};
     if (frame.width <= 0 || frame.height <= 0) return;
-    EnsureTargets(frame.width, frame.height);
+    const float scale = std::clamp(_quality.resolutionScale, 0.1f, 1.0f);
+    const int rw = std::max(1, static_cast<int>(std::lround(static_cast<float>(frame.width) * scale)));
+    const int rh = std::max(1, static_cast<int>(std::lround(static_cast<float>(frame.height) * scale)));
+    EnsureTargets(rw, rh, _quality.samples);
+    EnsureShadowMap(_quality.shadowMapSize);
     UploadInstances(frame);
 
     glFrontFace(GL_CW);  // the view mirrors the world's winding (see RenderMath.h)
     DrawShadows(frame);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, _msFbo);
-    glViewport(0, 0, frame.width, frame.height);
+    glBindFramebuffer(GL_FRAMEBUFFER, _samplesInUse ? _msFbo : _imageFbo);
+    glViewport(0, 0, rw, rh);
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (frame.camera.valid) DrawLit(frame, false);
+    // The sky after the opaque pass fills only what they left uncovered.
     DrawSky(frame);
     if (frame.camera.valid) {
-        DrawLit(frame, false);
         DrawLit(frame, true);
         DrawUi(frame.worldUi, frame.camera.viewProj, frame, true);
         DrawLines(frame);
     }
+    if (_samplesInUse) {
+        // Same format, same size, single-sample destination: the one resolve every GL ES 3 driver accepts.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, _msFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _imageFbo);
+        glBlitFramebuffer(0, 0, rw, rh, 0, 0, rw, rh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        const GLenum spent[2] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT};
+        glInvalidateFramebuffer(GL_READ_FRAMEBUFFER, 2, spent);
+    } else {
+        const GLenum depth = GL_DEPTH_ATTACHMENT;
+        glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &depth);
+    }
+    Present(frame);
+    _stats.drawCalls = gl::Stats().drawCalls;
+    _stats.uiQuads = frame.screenUi.QuadCount() + frame.worldUi.QuadCount() + frame.overlayUi.QuadCount();
+    _stats.renderWidth = rw;
+    _stats.renderHeight = rh;
+    _stats.samples = _samplesInUse;
+}
+
+// Into the window: a draw, not a blit, so any framebuffer the window has (16,
+// 24 or 32 bits, with or without alpha, even multisampled) takes the image.
+void GlRenderer::Present(const FrameData& frame) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, frame.width, frame.height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(_upscale);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, _imageTexture);
+    glUniform1i(Loc(_upscale, "uImage"), 0);
+    glBindVertexArray(_emptyVao);
+    gl::DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(0);
+
     const Mat4 pixels = Ortho(0, static_cast<float>(frame.width), 0, static_cast<float>(frame.height), -1, 1);
     DrawUi(frame.screenUi, pixels, frame, false);
     DrawUi(frame.overlayUi, pixels, frame, false);
+    glDisable(GL_BLEND);
+    CheckErrors("drawing the frame");
+}
 
-    // Resolve the multisampled image into the window.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, _msFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, frame.width, frame.height, 0, 0, frame.width, frame.height, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    _stats.drawCalls = gl::Stats().drawCalls;
-    _stats.uiQuads = frame.screenUi.QuadCount() + frame.worldUi.QuadCount() + frame.overlayUi.QuadCount();
+void GlRenderer::Report(const std::string& line) {
+    if (_log)
+        _log->Write("render: " + line);
+    else
+        std::fprintf(stderr, "swaystack: render: %s\n", line.c_str());
+}
+
+// One glGetError sweep per frame; each kind of error is logged the first time only.
+void GlRenderer::CheckErrors(const char* where) {
+    for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
+        if (std::find(_reported.begin(), _reported.end(), e) != _reported.end()) continue;
+        _reported.push_back(e);
+        char line[160];
+        std::snprintf(line, sizeof line, "%s (0x%04x) while %s; later ones of this kind are not logged",
+                      ErrorName(e), e, where);
+        Report(line);
+    }
 }
 
 void GlRenderer::DrawShadows(const FrameData& frame) {
     glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
-    glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+    glViewport(0, 0, _shadowSize, _shadowSize);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
     if (!frame.camera.valid) return;
@@ -329,7 +473,9 @@ void GlRenderer::DrawShadows(const FrameData& frame) {
 void GlRenderer::DrawSky(const FrameData& frame) {
     const FrameCamera& cam = frame.camera;
     const SkyColors sky = SkyFor(cam.background);
-    glDisable(GL_DEPTH_TEST);
+    // The sky lies on the far plane: where the depth buffer still holds its clear value.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
@@ -348,6 +494,9 @@ void GlRenderer::DrawSky(const FrameData& frame) {
 
 void GlRenderer::SetLitUniforms(const FrameData& frame) {
     const SkyColors sky = SkyFor(frame.camera.background);
+    size_t variant = 0;
+    while (variant + 1 < kShadowTapChoices.size() && kShadowTapChoices[variant] < _quality.shadowTaps) ++variant;
+    _lit = _litVariants[variant];
     glUseProgram(_lit);
     glUniformMatrix4fv(Loc(_lit, "uViewProj"), 1, GL_FALSE, frame.camera.viewProj.m);
     glUniformMatrix4fv(Loc(_lit, "uLightViewProj"), 1, GL_FALSE, frame.light.viewProj.m);
@@ -358,7 +507,7 @@ void GlRenderer::SetLitUniforms(const FrameData& frame) {
     SetVec3(_lit, "uGroundAmbient", Vec3{0.42f, 0.4f, 0.38f});
     SetSky(_lit, sky);
     glUniform2f(Loc(_lit, "uFog"), kFogStart, 1.0f / kFogReach);
-    glUniform1f(Loc(_lit, "uShadowTexel"), 1.0f / static_cast<float>(kShadowMapSize));
+    glUniform1f(Loc(_lit, "uShadowSpread"), kShadowSpread);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, _shadowTexture);
     glUniform1i(Loc(_lit, "uShadowMap"), 0);
@@ -457,7 +606,7 @@ void GlRenderer::DrawLines(const FrameData& frame) {
     // Debug lines show through everything: they are there to be seen.
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glBindVertexArray(_lineVao);
     gl::DrawArrays(GL_LINES, 0, static_cast<GLsizei>(_lineStaging.size() / 7));
     glBindVertexArray(0);
@@ -465,24 +614,11 @@ void GlRenderer::DrawLines(const FrameData& frame) {
 
 void GlRenderer::ReadPixels(int width, int height, std::vector<uint8_t>& rgba) {
     rgba.assign(static_cast<size_t>(std::max(width, 0)) * std::max(height, 0) * 4, 0);
-    if (!_msFbo || width != _targetWidth || height != _targetHeight) return;
-    if (!_resolveFbo || _resolveWidth != width || _resolveHeight != height) {
-        if (!_resolveFbo) {
-            glGenFramebuffers(1, &_resolveFbo);
-            glGenRenderbuffers(1, &_resolveColor);
-        }
-        glBindRenderbuffer(GL_RENDERBUFFER, _resolveColor);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        glBindFramebuffer(GL_FRAMEBUFFER, _resolveFbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _resolveColor);
-        _resolveWidth = width;
-        _resolveHeight = height;
-    }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, _msFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _resolveFbo);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, _resolveFbo);
+    if (width <= 0 || height <= 0) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // RGBA bytes are the one format every GL ES framebuffer can be read in,
+    // whatever its own depth; a window without alpha reads as opaque.
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    CheckErrors("reading the window's pixels");
 }

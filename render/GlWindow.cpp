@@ -39,6 +39,20 @@ void FitToDisplay(int& w, int& h) {
     h = std::max(1, static_cast<int>(static_cast<float>(h) * s));
 }
 
+// The context the game asks for: GL ES 3.0, double-buffered, bits per colour
+// channel at least (0: any). The renderer draws into targets of its own, so
+// the window needs neither depth nor multisampling.
+void SetAttributes(int bits) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, bits);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, bits);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, bits);
+}
+
 }  // namespace
 
 GlWindow::~GlWindow() {
@@ -68,29 +82,26 @@ GlWindow::Status GlWindow::Open(const char* title, int width, int height, bool f
         error = "SDL found only its invisible offscreen driver";
         return Status::NoDisplay;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    // The renderer draws into a multisampled target of its own; the window needs no depth.
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-
     int w = std::max(1, width), h = std::max(1, height);
     if (fitToDisplay) FitToDisplay(w, h);
-    _window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!_window) {
-        error = std::string("cannot open the game window: ") + SDL_GetError();
-        return Status::Failed;
-    }
-    _context = SDL_GL_CreateContext(_window);
-    if (!_context) {
+    // Eight bits a channel first; a display that has none (a 16-bit visual)
+    // gets whatever it offers: the renderer draws its image into any format.
+    for (int bits : {8, 0}) {
+        SetAttributes(bits);
+        _window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!_window) {
+            error = std::string("cannot open the game window: ") + SDL_GetError();
+            continue;
+        }
+        _context = SDL_GL_CreateContext(_window);
+        if (_context) break;
         error = std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError();
-        return Status::Failed;
+        SDL_DestroyWindow(_window);
+        _window = nullptr;
     }
+    if (!_context) return Status::Failed;
+    error.clear();
     SDL_GL_MakeCurrent(_window, _context);
     SDL_GL_SetSwapInterval(vsync ? 1 : 0);
     return Status::Ok;

@@ -82,7 +82,7 @@ uniform vec3 uSunColor;
 uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
 uniform vec2 uFog;  // start, 1 / reach
-uniform float uShadowTexel;
+uniform float uShadowSpread;  // tap distance in shadow-map coordinates
 out vec4 fragColor;
 
 // A Poisson disc; the first four lie one in each direction.
@@ -95,16 +95,22 @@ float Shadow() {
     vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
     float edge = max(abs(p.x - 0.5), abs(p.y - 0.5)) * 2.0;
     if (edge >= 1.0 || p.z >= 1.0) return 1.0;
+    // The tap count is compiled in (SHADOW_TAPS): a software rasteriser runs
+    // both sides of a branch on a uniform, so a run-time choice saves nothing.
+#if SHADOW_TAPS < 4
+    float s = texture(uShadowMap, p);  // one tap, still filtered 2x2 by the comparison sampler
+#else
     // Four taps first; only where they disagree (the soft edge) are the rest worth taking.
     float sum = 0.0;
-    for (int i = 0; i < 4; ++i)
-        sum += texture(uShadowMap, vec3(p.xy + kTaps[i] * uShadowTexel * 2.2, p.z));
+    for (int i = 0; i < 4; ++i) sum += texture(uShadowMap, vec3(p.xy + kTaps[i] * uShadowSpread, p.z));
     float s = sum / 4.0;
+#if SHADOW_TAPS > 4
     if (s > 0.001 && s < 0.999) {
-        for (int i = 4; i < 12; ++i)
-            sum += texture(uShadowMap, vec3(p.xy + kTaps[i] * uShadowTexel * 2.2, p.z));
+        for (int i = 4; i < 12; ++i) sum += texture(uShadowMap, vec3(p.xy + kTaps[i] * uShadowSpread, p.z));
         s = sum / 12.0;
     }
+#endif
+#endif
     return mix(s, 1.0, smoothstep(0.85, 1.0, edge));
 }
 
@@ -152,15 +158,38 @@ out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
 )";
 
-// A full-screen triangle with the sky gradient seen along each pixel's ray.
-inline constexpr const char* kSkyVertex = R"(#version 300 es
+// A triangle over the whole viewport, on the far plane: the sky fills what
+// nothing nearer covered, and the upscale pass the whole window.
+inline constexpr const char* kFullScreenVertex = R"(#version 300 es
 precision highp float;
 out vec2 vNdc;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
     vNdc = p;
-    gl_Position = vec4(p, 0.9999, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0);
 }
+)";
+
+// The 3D image, drawn over the window at the window's size (filtered when the
+// image is smaller) as one rectangle of two triangles whose fragment shader
+// only samples: Mesa's software rasteriser copies such a draw on its fast
+// path for plain blits, many times quicker than a shaded triangle.
+inline constexpr const char* kUpscaleVertex = R"(#version 300 es
+precision highp float;
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+    vUv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kUpscaleFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+uniform sampler2D uImage;
+out vec4 fragColor;
+void main() { fragColor = texture(uImage, vUv); }
 )";
 
 inline constexpr const char* kSkyFragmentHeader = R"(#version 300 es

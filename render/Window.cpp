@@ -76,7 +76,7 @@ public:
 
     int Setup() {
         std::string error;
-        if (!_font.Load(kDefaultFontPath, error) || !_renderer.Init(_font, error)) {
+        if (!_font.Load(kDefaultFontPath, error) || !_renderer.Init(_font, error, &_engine.log)) {
             std::fprintf(stderr, "swaystack: %s\n", error.c_str());
             return 4;
         }

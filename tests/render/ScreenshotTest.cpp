@@ -4,12 +4,18 @@
 // set; in that child a global test environment opens the window on the game
 // (or on the code-built render scene), runs the frames, writes the PNG and a
 // list of the on-screen labels with their pixel rectangles, and exits before
-// any test runs. The parent then reads both. Without xvfb-run, or when even the
-// virtual display cannot be opened, the tests skip.
+// any test runs. The parent then reads both. With SWAYSTACK_SHOT_ROOT set the
+// child also has the X server's own picture of the screen taken (ImageMagick's
+// `import -window root`) while the window shows the screenshot's frame, which
+// is what proves the window shows the game and not just our buffer. Without
+// xvfb-run (or the Xvfb and xauth it needs, or import for that test), or when
+// even the virtual display cannot be opened, the tests skip and say why.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +23,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -33,6 +40,7 @@
 #include "render/Font.h"
 #include "render/Overlays.h"
 #include "render/RenderTestScene.h"
+#include "render/VirtualDisplay.h"
 #include "render/Window.h"
 
 namespace fs = std::filesystem;
@@ -41,6 +49,7 @@ namespace {
 
 constexpr int kNoDisplay = 3;
 constexpr int kNoScene = 7;
+constexpr int kNoCapture = 8;
 
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
@@ -115,6 +124,26 @@ void BuildPoseLineup(Engine& e) {
     }
 }
 
+// What the X server shows: the whole screen as a PNG (OUT.root.png), and
+// where the game window sits on it (OUT.where: x y).
+bool CaptureScreen(const std::string& png) {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    if (!window) return false;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    std::ofstream(png + ".where") << x << ' ' << y << '\n';
+    // The frame went to the server at the swap; let it get there before asking for the screen.
+    SDL_PumpEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string cmd = "import -window root '" + png + ".root.png'";
+    return std::system(cmd.c_str()) == 0;
+}
+
+// Where the game saves the shot it takes on the way at a frame (see WindowOptions::alsoAtFrames).
+std::string NumberedShot(const std::string& png, int frame) {
+    return png.substr(0, png.size() - 4) + "-" + std::to_string(frame) + ".png";
+}
+
 int RunJob() {
     const std::string job = Env("SWAYSTACK_SHOT_JOB");
     const std::string png = Env("SWAYSTACK_SHOT_OUT");
@@ -162,9 +191,18 @@ int RunJob() {
     // AUTOPILOT=reckless presses start and then drags wildly from side to side, which soon ends the run at a
     // wall.
     const bool straight = Env("SWAYSTACK_SHOT_AUTOPILOT") == "reckless";
+    // ROOT=1: the screenshot is taken at the asked frame, which is then shown; at the start of the next frame,
+    // before anything else is drawn, the X server's picture of the screen is taken.
+    const bool root = Env("SWAYSTACK_SHOT_ROOT") == "1";
+    if (root) {
+        w.alsoAtFrames = {w.frames};
+        ++w.frames;
+    }
+    bool captured = false;
     int frame = 0;
     int rc = RunWindowed(*game->engine, w, [&](Engine& e, float) {
         ++frame;
+        if (root && frame == w.frames) captured = CaptureScreen(png);
         if (w.autopilot) pilot.BeforeFrame(e);
         SceneObject* start = e.scene.FindByName("StartButton");
         if (straight && frame == 20 && start && e.MainCamera()) {
@@ -175,6 +213,13 @@ int RunJob() {
                 {e.screenSize.x * (0.5f + 0.2f * std::sin(static_cast<float>(frame) / 15.0f)), 300});
         }
     });
+    if (rc == 0 && root) {
+        if (!captured) return kNoCapture;
+        // The picture to compare is the asked frame's, the one the window showed when the screen was taken.
+        std::error_code ec;
+        fs::rename(NumberedShot(png, w.frames - 1), png, ec);
+        if (ec) return kNoCapture;
+    }
     if (rc == 0) WriteLabels(*game->engine, png + ".labels");
     return rc;
 }
@@ -206,16 +251,35 @@ struct Shot {
     }
 };
 
-bool HaveXvfb() {
-    return std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
+bool LoadPng(const std::string& path, Shot& out) {
+    int n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &out.width, &out.height, &n, 3);
+    if (!data) return false;
+    out.rgb.assign(data, data + static_cast<size_t>(out.width) * out.height * 3);
+    stbi_image_free(data);
+    return true;
+}
+
+bool Have(const char* program) {
+    return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 std::string Quote(const std::string& s) {
     return "'" + s + "'";
 }
 
-// Runs a job; returns its exit status, the shot in out.
-int Capture(const std::string& job, int frames, bool autopilot, Shot& out, const std::string& extraEnv = "") {
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Runs a job on a virtual screen (WIDTHxHEIGHTxDEPTH); returns its exit
+// status, kNoDisplay when the virtual display could not be started, the shot
+// in out (and the X server's picture of the screen in root, when the job took one).
+int Capture(const std::string& job, int frames, bool autopilot, Shot& out, const std::string& extraEnv = "",
+            const std::string& screen = "1024x1400x24", Shot* root = nullptr, std::pair<int, int>* where = nullptr) {
     const fs::path dir = fs::temp_directory_path() / ("swaystack-shot-" + std::to_string(getpid()) + "-" +
                                                       job + "-" + std::to_string(frames));
     fs::remove_all(dir);
@@ -225,30 +289,43 @@ int Capture(const std::string& job, int frames, bool autopilot, Shot& out, const
     std::string cmd = extraEnv + " SWAYSTACK_SHOT_JOB=" + job + " SWAYSTACK_SHOT_OUT=" + Quote(png.string()) +
                       " SWAYSTACK_SHOT_FRAMES=" + std::to_string(frames) +
                       " SWAYSTACK_SHOT_AUTOPILOT=" + (autopilot ? "1" : "0") +
-                      " xvfb-run -a -s '-screen 0 1024x1400x24' " + Quote(self) + " > " +
+                      " xvfb-run -a -s '-screen 0 " + screen + "' " + Quote(self) + " > " +
                       Quote((dir / "log.txt").string()) + " 2>&1";
     int status = std::system(cmd.c_str());
     int rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (rc != 0) {
-        std::ifstream log(dir / "log.txt");
-        std::stringstream ss;
-        ss << log.rdbuf();
-        std::fprintf(stderr, "screenshot job %s exited with %d:\n%s\n", job.c_str(), rc, ss.str().c_str());
+        const std::string log = ReadFile(dir / "log.txt");
+        std::fprintf(stderr, "screenshot job %s exited with %d:\n%s\n", job.c_str(), rc, log.c_str());
+        if (OutputSaysNoDisplay(log)) return kNoDisplay;
         return rc;
     }
-    int n = 0;
-    unsigned char* data = stbi_load(png.string().c_str(), &out.width, &out.height, &n, 3);
-    if (!data) return -2;
-    out.rgb.assign(data, data + static_cast<size_t>(out.width) * out.height * 3);
-    stbi_image_free(data);
+    if (!LoadPng(png.string(), out)) return -2;
     std::ifstream labels(png.string() + ".labels");
     Shot::Label l;
     while (labels >> l.x0 >> l.y0 >> l.x1 >> l.y1 >> l.r >> l.g >> l.b) {
         std::getline(labels, l.text);
         out.labels.push_back(l);
     }
+    if (root && !LoadPng(png.string() + ".root.png", *root)) return -3;
+    if (where) std::ifstream(png.string() + ".where") >> where->first >> where->second;
     fs::remove_all(dir);
     return 0;
+}
+
+// The part of a picture at (x, y) from the top left, of the given size.
+Shot Crop(const Shot& s, int x, int y, int width, int height) {
+    Shot c;
+    c.width = width;
+    c.height = height;
+    c.rgb.assign(static_cast<size_t>(width) * height * 3, 0);
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col) {
+            const int sx = x + col, sy = y + row;
+            if (sx < 0 || sy < 0 || sx >= s.width || sy >= s.height) continue;
+            std::copy_n(&s.rgb[(static_cast<size_t>(sy) * s.width + sx) * 3], 3,
+                        &c.rgb[(static_cast<size_t>(row) * width + col) * 3]);
+        }
+    return c;
 }
 
 // Contrast of a picture: the spread of its brightness.
@@ -307,21 +384,20 @@ void ExpectTextAtLabels(const Shot& s, const char* which) {
     }
 }
 
-void SkipWithoutDisplay(int rc) {
-    if (rc == kNoDisplay) GTEST_SKIP() << "no display, even a virtual one";
-}
+constexpr const char* kNoDisplaySkip = "no display, even a virtual one";
 
 class ScreenshotTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+        const std::string missing = MissingVirtualDisplay();
+        if (!missing.empty()) GTEST_SKIP() << missing;
     }
 };
 
 TEST_F(ScreenshotTest, MenuAndMidRunFramesShowTheSceneAndTheirLabels) {
     Shot menu, run;
     int rc = Capture("game", 30, false, menu);
-    SkipWithoutDisplay(rc);
+    if (rc == kNoDisplay) GTEST_SKIP() << kNoDisplaySkip;
     ASSERT_EQ(rc, 0);
     rc = Capture("game", 420, true, run);
     ASSERT_EQ(rc, 0);
@@ -337,7 +413,7 @@ TEST_F(ScreenshotTest, MenuAndMidRunFramesShowTheSceneAndTheirLabels) {
 TEST_F(ScreenshotTest, RenderSceneShowsTheTowerAndCanvasText) {
     Shot shot;
     int rc = Capture("fixture", 3, false, shot);
-    SkipWithoutDisplay(rc);
+    if (rc == kNoDisplay) GTEST_SKIP() << kNoDisplaySkip;
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(shot.width, 720);
     EXPECT_EQ(shot.height, 1280);
@@ -356,7 +432,7 @@ TEST_F(ScreenshotTest, RenderSceneShowsTheTowerAndCanvasText) {
 TEST_F(ScreenshotTest, AnInterstitialCoversTheGameWithItsCloseControl) {
     Shot plain, ad;
     int rc = Capture("fixture", 2, false, plain);
-    SkipWithoutDisplay(rc);
+    if (rc == kNoDisplay) GTEST_SKIP() << kNoDisplaySkip;
     ASSERT_EQ(rc, 0);
     ASSERT_EQ(Capture("fixture", 2, false, ad, "SWAYSTACK_SHOT_ADS=1"), 0);
     const ScreenRect close =
@@ -376,5 +452,51 @@ TEST_F(ScreenshotTest, AnInterstitialCoversTheGameWithItsCloseControl) {
     // The banner runs along the bottom, dark, under the dim.
     EXPECT_LT(ad.Luma(ad.width / 2, ad.height - 5), 40.0f);
 }
+
+// ---- what the X server shows of the real window ----
+
+struct ScreenCase {
+    const char* name;
+    int depth;
+    // Mean difference per channel allowed between the two pictures. At depth 24 both hold the very same bytes
+    // (measured 0; a frame shown one frame early or late differs by about 2). At depth 16 the capture tool
+    // widens the 5- and 6-bit channels to 8 bits with another rounding than GL's read does (measured 1.75).
+    float tolerance;
+};
+
+class WindowCaptureTest : public ScreenshotTest, public ::testing::WithParamInterface<ScreenCase> {};
+
+// The frame the game saved as its screenshot is the frame the X server shows
+// in the window: the same picture, pixel for pixel up to the display's own
+// colour depth, and a real picture (not one flat colour).
+TEST_P(WindowCaptureTest, TheWindowShowsTheScreenshotsFrame) {
+    if (!Have("import")) GTEST_SKIP() << "ImageMagick's import is not installed (package imagemagick)";
+    const ScreenCase& c = GetParam();
+    Shot shot;
+    Shot root;
+    std::pair<int, int> where{0, 0};
+    const std::string screen = "720x1280x" + std::to_string(c.depth);
+    int rc = Capture("game", 150, true, shot, "SWAYSTACK_SHOT_ROOT=1", screen, &root, &where);
+    if (rc == kNoDisplay) GTEST_SKIP() << kNoDisplaySkip;
+    ASSERT_EQ(rc, 0) << "the screenshot job failed";
+    ASSERT_EQ(shot.width, 720);
+    ASSERT_EQ(shot.height, 1280);
+    const Shot shown = Crop(root, where.first, where.second, shot.width, shot.height);
+    EXPECT_GT(LumaSpread(shot), 12.0f) << "the game's own screenshot is blank";
+    EXPECT_GT(LumaSpread(shown), 12.0f) << "the window shows one flat colour";
+    EXPECT_LT(MeanDifference(shot, shown), c.tolerance) << "the window does not show the screenshot's frame";
+    // Region by region too, so a missing strip (the UI, the bottom of the 3D image) cannot hide in the mean.
+    for (int band = 0; band < 8; ++band) {
+        const int h = shot.height / 8;
+        EXPECT_LT(MeanDifference(Crop(shot, 0, band * h, shot.width, h), Crop(shown, 0, band * h, shot.width, h)),
+                  c.tolerance * 2)
+            << "rows " << band * h << " to " << (band + 1) * h;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, WindowCaptureTest,
+                         ::testing::Values(ScreenCase{"Depth24", 24, 1.0f}, ScreenCase{"Depth16", 16, 3.0f},
+                                           ScreenCase{"Depth30", 30, 1.0f}),
+                         [](const ::testing::TestParamInfo<ScreenCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -41,6 +41,7 @@
 #include "render/FrameBuilder.h"
 #include "render/Overlays.h"
 #include "render/PressRouter.h"
+#include "render/VirtualDisplay.h"
 #include "render/Window.h"
 
 namespace fs = std::filesystem;
@@ -555,7 +556,13 @@ int Take(const Shape& shape, const std::string& screen, Picture& out) {
                             std::to_string(shape.height) + " xvfb-run -a -s '-screen 0 1400x1400x24' " + Quote(self) +
                             " > " + Quote(png.string() + ".log") + " 2>&1";
     const int status = std::system(cmd.c_str());
-    const int rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (rc != 0) {
+        std::ifstream log(png.string() + ".log");
+        std::stringstream output;
+        output << log.rdbuf();
+        if (OutputSaysNoDisplay(output.str())) rc = kNoDisplay;
+    }
     if (rc == 0) {
         int n = 0;
         unsigned char* data = stbi_load(png.string().c_str(), &out.width, &out.height, &n, 3);
@@ -609,7 +616,8 @@ const Shape kShotShapes[] = {
 class WindowShapes : public ::testing::TestWithParam<Shape> {
 protected:
     void SetUp() override {
-        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+        const std::string missing = MissingVirtualDisplay();
+        if (!missing.empty()) GTEST_SKIP() << missing;
     }
 };
 

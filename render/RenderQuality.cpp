@@ -1,0 +1,99 @@
+#include "render/RenderQuality.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Measured on Mesa's llvmpipe at 720 x 1280 with a 150-box tower: the fragment
+// work dominates, so each step takes off roughly a third of the frame. Pixels
+// go first (resolution, then multisampling), the shadows' softness last: a
+// blurrier image reads better than aliased, blocky shadows.
+constexpr std::array<QualityLevel, kQualityLevels> kLadder{{
+    {0.5f, 0, 512, 1},
+    {0.6f, 0, 1024, 1},
+    {0.7f, 0, 1024, 4},
+    {0.85f, 0, 1024, 4},
+    {1.0f, 2, 2048, 12},
+    {1.0f, 4, 2048, 12},
+}};
+
+constexpr bool WholeMultiplesOfTheSmallestMap() {
+    for (const QualityLevel& q : kLadder)
+        if (q.shadowMapSize % kSmallestShadowMap != 0) return false;
+    return true;
+}
+static_assert(WholeMultiplesOfTheSmallestMap(), "the shadow's texel snapping needs it");
+
+// A window slower than this share of the budget steps down; far slower, two steps.
+constexpr double kSlow = 1.08, kVerySlow = 1.8;
+// Windows faster than this share count toward a step up.
+constexpr double kFast = 0.7;
+// A step up judged slow within this many windows was a step too far.
+constexpr int kJudgeWindows = 3;
+
+int ParseLevel(const char* text) {
+    if (text == nullptr || *text == '\0') return kQualityAuto - 1;
+    if (std::strcmp(text, "auto") == 0) return kQualityAuto;
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (*end != '\0' || v < 0 || v > kTopQuality) return kQualityAuto - 1;
+    return static_cast<int>(v);
+}
+
+}  // namespace
+
+const QualityLevel& QualityFor(int level) {
+    return kLadder[static_cast<size_t>(std::clamp(level, 0, kTopQuality))];
+}
+
+int ChosenQuality(int storedValue) {
+    const int fromEnvironment = ParseLevel(std::getenv(kQualityEnvironment));
+    if (fromEnvironment >= kQualityAuto) return fromEnvironment;
+    return storedValue >= 0 && storedValue <= kTopQuality ? storedValue : kQualityAuto;
+}
+
+QualityGovernor::QualityGovernor(int fixedLevel, int startLevel)
+    : _automatic(fixedLevel < 0),
+      _level(std::clamp(fixedLevel < 0 ? startLevel : fixedLevel, 0, kTopQuality)) {}
+
+void QualityGovernor::Step(int delta) {
+    _level = std::clamp(_level + delta, 0, kTopQuality);
+    _skip = kSettleFrames;
+    _filled = 0;
+    _fastWindows = 0;
+}
+
+bool QualityGovernor::AddFrame(double seconds, double budget) {
+    if (_skip > 0) {
+        --_skip;
+        return false;
+    }
+    _times[static_cast<size_t>(_filled++)] = seconds;
+    if (_filled < kWindow) return false;
+    _filled = 0;
+    std::array<double, kWindow> sorted = _times;
+    std::nth_element(sorted.begin(), sorted.begin() + kWindow / 2, sorted.end());
+    _lastMedian = sorted[kWindow / 2];
+    if (!_automatic || budget <= 0) return false;
+
+    if (_windowsSinceUp >= 0) ++_windowsSinceUp;
+    if (_lastMedian > budget * kSlow) {
+        if (_windowsSinceUp >= 0 && _windowsSinceUp <= kJudgeWindows)
+            _backOff = std::min(_backOff * 2, kMaxBackOff);
+        _windowsSinceUp = -1;
+        _fastWindows = 0;
+        if (_level == 0) return false;
+        Step(_lastMedian > budget * kVerySlow ? -2 : -1);
+        return true;
+    }
+    if (_windowsSinceUp > kJudgeWindows) _windowsSinceUp = -1;  // the last step up held
+    _fastWindows = _lastMedian < budget * kFast ? _fastWindows + 1 : 0;
+    if (_level < kTopQuality && _fastWindows >= kFastWindows * _backOff) {
+        Step(+1);
+        _windowsSinceUp = 0;
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,81 @@
+// RenderQuality: the renderer's quality levels and the governor that picks one
+// from the measured frame time, the way mobile games scale their resolution.
+//
+// A level sets the internal resolution of the 3D image (upscaled to the
+// window; the canvas UI is always drawn at the window's own resolution), the
+// multisampling, the shadow map's size and the shadow taps per pixel. Level 0
+// is the cheapest; the last level is the full look.
+//
+// The governor looks at the median frame time of short windows of frames, so a
+// single hitch (a save, a page fault) changes nothing. It steps down as soon as
+// a window is slow (two steps when it is very slow) and steps up only after
+// several windows well inside the budget. A step up that turns out too slow
+// doubles the wait before the next try, so the level settles instead of
+// swinging between two neighbours. A fixed level (from the stored setting or
+// the SWAYSTACK_QUALITY environment variable) switches the governor off.
+#pragma once
+
+#include <array>
+
+struct QualityLevel {
+    float resolutionScale = 1;  // internal 3D size / window drawable size
+    int samples = 4;            // multisampling, 0 for none
+    int shadowMapSize = 2048;   // texels on a side
+    int shadowTaps = 12;        // 12: four, and eight more on soft edges; 4; or 1
+};
+
+inline constexpr int kQualityLevels = 6;
+// Every level's shadow map is a whole multiple of this size, so the shadow's
+// centre, snapped to texels of this one, lands on whole texels of each.
+inline constexpr int kSmallestShadowMap = 512;
+inline constexpr int kTopQuality = kQualityLevels - 1;
+
+// The ladder from the cheapest (0) to the full look.
+const QualityLevel& QualityFor(int level);
+
+// The stored setting: -1 (or absent) for automatic, 0 to kTopQuality for a fixed level.
+inline constexpr const char* kQualitySettingKey = "RenderQuality";
+inline constexpr int kQualityAuto = -1;
+// The environment variable that overrides the stored setting (tests, benchmarks):
+// "auto" or a level number.
+inline constexpr const char* kQualityEnvironment = "SWAYSTACK_QUALITY";
+
+// The level asked for: the environment variable if it is set and valid, else
+// the stored value; kQualityAuto when neither fixes one. Out-of-range stored
+// values count as automatic.
+int ChosenQuality(int storedValue);
+
+class QualityGovernor {
+public:
+    static constexpr int kWindow = 12;         // frames per measurement window
+    static constexpr int kWarmUpFrames = 30;   // start-up frames (shader compiles) are not judged
+    static constexpr int kSettleFrames = 4;    // frames after a change (new targets) are not judged
+    static constexpr int kFastWindows = 4;     // windows well inside the budget before a step up
+    static constexpr int kMaxBackOff = 16;     // the longest wait, in multiples of kFastWindows
+
+    // fixedLevel: kQualityAuto to adapt, starting at startLevel; else that level, always.
+    explicit QualityGovernor(int fixedLevel = kQualityAuto, int startLevel = kTopQuality);
+
+    // Feeds the time one frame took (its work and presentation, not the sleep
+    // that holds the frame rate) against the budget of one frame. Returns
+    // true when the level changed.
+    bool AddFrame(double seconds, double budget);
+
+    int Level() const { return _level; }
+    bool Automatic() const { return _automatic; }
+    // The median frame time of the last full window, 0 before the first.
+    double LastMedian() const { return _lastMedian; }
+
+private:
+    void Step(int delta);
+
+    bool _automatic = true;
+    int _level = kTopQuality;
+    int _skip = kWarmUpFrames;
+    std::array<double, kWindow> _times{};
+    int _filled = 0;
+    double _lastMedian = 0;
+    int _fastWindows = 0;
+    int _backOff = 1;
+    int _windowsSinceUp = -1;  // windows since the last step up; -1: no step up pending judgement
+};

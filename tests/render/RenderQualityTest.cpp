@@ -1,0 +1,183 @@
+#include "render/RenderQuality.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr double kBudget = 1.0 / 60.0;  // 16.7 ms
+
+// Feeds n frames of the same time; returns how many of them changed the level.
+int Feed(QualityGovernor& g, int n, double seconds) {
+    int changes = 0;
+    for (int i = 0; i < n; ++i) changes += g.AddFrame(seconds, kBudget) ? 1 : 0;
+    return changes;
+}
+
+// A governor past its start-up frames, at a level.
+QualityGovernor Warm(int level) {
+    QualityGovernor g(kQualityAuto, level);
+    Feed(g, QualityGovernor::kWarmUpFrames, 1.0);  // start-up is never judged, however slow
+    return g;
+}
+
+constexpr int kWindow = QualityGovernor::kWindow;
+
+TEST(QualityLadderTest, RunsFromCheapToTheFullLook) {
+    const QualityLevel& top = QualityFor(kTopQuality);
+    EXPECT_EQ(top.resolutionScale, 1.0f);
+    EXPECT_EQ(top.samples, 4);
+    EXPECT_EQ(top.shadowMapSize, 2048);
+    EXPECT_EQ(top.shadowTaps, 12);
+    for (int level = 1; level <= kTopQuality; ++level) {
+        const QualityLevel& lo = QualityFor(level - 1);
+        const QualityLevel& hi = QualityFor(level);
+        // No step up makes anything cheaper.
+        EXPECT_LE(lo.resolutionScale, hi.resolutionScale) << "level " << level;
+        EXPECT_LE(lo.samples, hi.samples) << "level " << level;
+        EXPECT_LE(lo.shadowMapSize, hi.shadowMapSize) << "level " << level;
+        EXPECT_LE(lo.shadowTaps, hi.shadowTaps) << "level " << level;
+        EXPECT_TRUE(lo.resolutionScale < hi.resolutionScale || lo.samples < hi.samples ||
+                    lo.shadowMapSize < hi.shadowMapSize || lo.shadowTaps < hi.shadowTaps)
+            << "level " << level << " is the same as the one below";
+    }
+    EXPECT_GE(QualityFor(0).resolutionScale, 0.5f) << "below half resolution the text of the world blurs away";
+    // Out-of-range levels are clamped, never read past the ladder.
+    EXPECT_EQ(QualityFor(-3).resolutionScale, QualityFor(0).resolutionScale);
+    EXPECT_EQ(QualityFor(99).samples, top.samples);
+}
+
+TEST(QualityGovernorTest, AFixedLevelNeverMoves) {
+    QualityGovernor g(2);
+    EXPECT_FALSE(g.Automatic());
+    EXPECT_EQ(Feed(g, 300, 0.2), 0);
+    EXPECT_EQ(g.Level(), 2);
+    EXPECT_EQ(Feed(g, 300, 0.001), 0);
+    EXPECT_EQ(g.Level(), 2);
+    EXPECT_DOUBLE_EQ(g.LastMedian(), 0.001);  // still measured, for the overlay
+}
+
+TEST(QualityGovernorTest, StartUpFramesAreNotJudged) {
+    QualityGovernor g(kQualityAuto, kTopQuality);
+    EXPECT_EQ(Feed(g, QualityGovernor::kWarmUpFrames, 0.5), 0);
+    EXPECT_EQ(g.Level(), kTopQuality);
+}
+
+TEST(QualityGovernorTest, ASlowWindowStepsDownOnceAndAVerySlowOneTwice) {
+    // 20 ms is 1.2 budgets: one step.
+    QualityGovernor g = Warm(kTopQuality);
+    EXPECT_EQ(Feed(g, kWindow - 1, 0.020), 0);
+    EXPECT_TRUE(g.AddFrame(0.020, kBudget));
+    EXPECT_EQ(g.Level(), kTopQuality - 1);
+    // 40 ms is 2.4 budgets: two steps, after the frames that settle the new targets.
+    QualityGovernor h = Warm(kTopQuality);
+    Feed(h, kWindow, 0.040);
+    EXPECT_EQ(h.Level(), kTopQuality - 2);
+    EXPECT_EQ(Feed(h, QualityGovernor::kSettleFrames, 0.040), 0);
+    Feed(h, kWindow, 0.040);
+    EXPECT_EQ(h.Level(), kTopQuality - 4);
+    Feed(h, QualityGovernor::kSettleFrames + kWindow * 3, 0.040);
+    EXPECT_EQ(h.Level(), 0) << "the bottom of the ladder holds";
+}
+
+TEST(QualityGovernorTest, AHitchInAWindowChangesNothing) {
+    QualityGovernor g = Warm(3);
+    // Eleven 10 ms frames and one of 200 ms: the median is 10 ms.
+    Feed(g, kWindow - 1, 0.010);
+    EXPECT_FALSE(g.AddFrame(0.200, kBudget));
+    EXPECT_EQ(g.Level(), 3);
+    EXPECT_DOUBLE_EQ(g.LastMedian(), 0.010);
+}
+
+TEST(QualityGovernorTest, FramesAtTheBudgetHoldTheLevel) {
+    // 16.5 ms, as a display's vertical sync paces the frames: neither slow nor fast.
+    QualityGovernor g = Warm(3);
+    EXPECT_EQ(Feed(g, kWindow * 50, 0.0165), 0);
+    EXPECT_EQ(g.Level(), 3);
+    // 17.5 ms (57 fps) is under 60 fps but within the slack of 8 %: still held.
+    EXPECT_EQ(Feed(g, kWindow * 10, 0.0175), 0);
+    // 18.5 ms (54 fps) is not.
+    Feed(g, kWindow, 0.0185);
+    EXPECT_EQ(g.Level(), 2);
+}
+
+TEST(QualityGovernorTest, StepsUpOnlyAfterSeveralFastWindows) {
+    // 10 ms is 0.6 budgets: fast. Four fast windows step up once.
+    QualityGovernor g = Warm(2);
+    Feed(g, kWindow * QualityGovernor::kFastWindows - 1, 0.010);
+    EXPECT_EQ(g.Level(), 2);
+    EXPECT_TRUE(g.AddFrame(0.010, kBudget));
+    EXPECT_EQ(g.Level(), 3);
+    // 13 ms (0.78 budgets) is within the budget but not fast enough to climb.
+    EXPECT_EQ(Feed(g, QualityGovernor::kSettleFrames + kWindow * 40, 0.013), 0);
+    EXPECT_EQ(g.Level(), 3);
+}
+
+TEST(QualityGovernorTest, AStepUpThatProvesTooSlowDoublesTheWait) {
+    QualityGovernor g = Warm(2);
+    Feed(g, kWindow * QualityGovernor::kFastWindows, 0.010);
+    ASSERT_EQ(g.Level(), 3);
+    // Level 3 is too slow: back to 2 at the first window after settling.
+    Feed(g, QualityGovernor::kSettleFrames + kWindow, 0.020);
+    ASSERT_EQ(g.Level(), 2);
+    // Fast again at level 2: four windows are no longer enough, eight are.
+    Feed(g, QualityGovernor::kSettleFrames + kWindow * QualityGovernor::kFastWindows, 0.010);
+    EXPECT_EQ(g.Level(), 2);
+    Feed(g, kWindow * QualityGovernor::kFastWindows, 0.010);
+    EXPECT_EQ(g.Level(), 3);
+    // A slowdown long after a step up that held is the machine getting busy: no longer wait.
+    Feed(g, QualityGovernor::kSettleFrames + kWindow * 10, 0.013);
+    Feed(g, kWindow, 0.020);
+    ASSERT_EQ(g.Level(), 2);
+    Feed(g, QualityGovernor::kSettleFrames + kWindow * QualityGovernor::kFastWindows * 2 - 1, 0.010);
+    EXPECT_EQ(g.Level(), 2);
+    Feed(g, 1, 0.010);
+    EXPECT_EQ(g.Level(), 3) << "the wait stays at eight windows: it only ever grows";
+}
+
+TEST(QualityGovernorTest, TheTopOfTheLadderHolds) {
+    QualityGovernor g = Warm(kTopQuality);
+    EXPECT_EQ(Feed(g, kWindow * 40, 0.002), 0);
+    EXPECT_EQ(g.Level(), kTopQuality);
+}
+
+// The stored setting and the environment variable, as a table.
+struct ChoiceCase {
+    const char* name;
+    const char* environment;  // null: unset
+    int stored;
+    int expected;
+};
+
+class ChosenQualityTest : public ::testing::TestWithParam<ChoiceCase> {
+protected:
+    void TearDown() override { unsetenv(kQualityEnvironment); }
+};
+
+TEST_P(ChosenQualityTest, PicksTheLevelAskedFor) {
+    const ChoiceCase& c = GetParam();
+    if (c.environment)
+        setenv(kQualityEnvironment, c.environment, 1);
+    else
+        unsetenv(kQualityEnvironment);
+    EXPECT_EQ(ChosenQuality(c.stored), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChosenQualityTest,
+    ::testing::Values(ChoiceCase{"NothingSetIsAutomatic", nullptr, kQualityAuto, kQualityAuto},
+                      ChoiceCase{"StoredLevel", nullptr, 2, 2},
+                      ChoiceCase{"StoredTopLevel", nullptr, kTopQuality, kTopQuality},
+                      ChoiceCase{"StoredOutOfRangeIsAutomatic", nullptr, kTopQuality + 1, kQualityAuto},
+                      ChoiceCase{"StoredNegativeIsAutomatic", nullptr, -7, kQualityAuto},
+                      ChoiceCase{"EnvironmentBeatsStored", "1", 4, 1},
+                      ChoiceCase{"EnvironmentAutoBeatsStored", "auto", 4, kQualityAuto},
+                      ChoiceCase{"EnvironmentZero", "0", kQualityAuto, 0},
+                      ChoiceCase{"EnvironmentOutOfRangeFallsBackToStored", "9", 3, 3},
+                      ChoiceCase{"EnvironmentNotANumberFallsBackToStored", "high", 3, 3},
+                      ChoiceCase{"EnvironmentTrailingJunkFallsBackToStored", "2x", 3, 3},
+                      ChoiceCase{"EnvironmentEmptyFallsBackToStored", "", 1, 1}),
+    [](const ::testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
+
+}  // namespace
