@@ -125,6 +125,43 @@ MATERIALS = {
     "RailStripe": [0.95, 0.36, 0.30, 1],
 }
 
+# A look per band of levels: sky (the distance fades into it), road, ground and
+# obstacle colours. A band names only what it changes; the rest carries over.
+THEMES = [
+    (1, "Meadow", [0.56, 0.80, 0.98, 1], {}),
+    (10, "Dusk", [0.96, 0.66, 0.50, 1], {
+        "Road": [0.50, 0.40, 0.40, 1], "RoadEdge": [1.0, 0.90, 0.70, 1],
+        "Grass": [0.86, 0.70, 0.42, 1], "Tree": [0.62, 0.62, 0.28, 1], "Trunk": [0.45, 0.30, 0.22, 1],
+        "Wall": [0.20, 0.58, 0.62, 1], "WallTop": [0.50, 0.85, 0.82, 1],
+        "Bar": [0.55, 0.25, 0.60, 1], "Post": [0.98, 0.88, 0.78, 1],
+        "Rail": [0.99, 0.92, 0.82, 1], "RailStripe": [0.20, 0.58, 0.62, 1],
+        "FinishGround": [0.60, 0.50, 0.48, 1],
+    }),
+    (20, "Frost", [0.74, 0.86, 0.96, 1], {
+        "Road": [0.30, 0.36, 0.48, 1], "RoadEdge": [0.75, 0.90, 1.0, 1],
+        "Grass": [0.93, 0.96, 1.0, 1], "Tree": [0.18, 0.45, 0.40, 1], "Trunk": [0.40, 0.32, 0.30, 1],
+        "Wall": [0.62, 0.30, 0.85, 1], "WallTop": [0.85, 0.70, 1.0, 1],
+        "Bar": [0.95, 0.45, 0.20, 1], "Post": [0.88, 0.92, 1.0, 1],
+        "Rail": [0.82, 0.88, 0.98, 1], "RailStripe": [0.62, 0.30, 0.85, 1],
+        "FinishGround": [0.42, 0.48, 0.60, 1],
+    }),
+    (30, "Night", [0.20, 0.18, 0.40, 1], {
+        "Road": [0.20, 0.20, 0.28, 1], "RoadEdge": [0.30, 0.95, 0.95, 1],
+        "Grass": [0.22, 0.30, 0.42, 1], "Tree": [0.20, 0.55, 0.55, 1], "Trunk": [0.30, 0.25, 0.35, 1],
+        "Wall": [1.0, 0.30, 0.65, 1], "WallTop": [1.0, 0.70, 0.90, 1],
+        "Bar": [0.30, 0.95, 0.60, 1], "Post": [0.70, 0.75, 0.95, 1],
+        "Rail": [0.45, 0.48, 0.70, 1], "RailStripe": [0.30, 0.95, 0.95, 1],
+        "FinishGround": [0.30, 0.30, 0.40, 1],
+    }),
+]
+
+
+def level_theme():
+    skies = [{"fromLevel": lv, "sky": sky} for lv, _, sky, _ in THEMES]
+    colours = [{"fromLevel": lv, "material": m, "color": c} for lv, _, _, cs in THEMES for m, c in sorted(cs.items())]
+    return obj("LevelTheme", components=[comp("LevelTheme", skies=skies, colours=colours)])
+
+
 # ---------------------------------------------------------------- templates
 
 
@@ -623,6 +660,7 @@ def scene():
         rails(40, z=-20),
         start_chunk(),
         main_menu(), in_game(), end_game(), game_over(),
+        level_theme(),
         obj("AdsManager", components=[comp("AdsManager", AdsKey="swaystack-local-7f3a", SimulatedFillRate=0.9,
                                            SimulatedLatency=0.8, InterstitialAutoClose=0)]),
     ]
