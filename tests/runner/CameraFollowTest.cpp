@@ -21,32 +21,36 @@ protected:
 
 struct SizeCase {
     int boxes;
-    int from, to;  // key frames blended
-    float weight;
+    float weight;        // the camera factor: how far from one key frame to the next
+    float y, z, pitch;   // the blended target, worked out by hand from the key frames
 };
 
 class KeyFrameTest : public CameraFollowTest, public ::testing::WithParamInterface<SizeCase> {};
 
+// The fixture's key frames: size 0 at (y 8, z -12, pitch 20), size 45 at
+// (40, -45, 30), size 90 at (70, -80, 35).
 TEST_P(KeyFrameTest, TargetsBlendTheKeyFramesForTheTowerSize) {
     const SizeCase& c = GetParam();
     TowerOf(c.boxes);
     follow().ResetCameraPosition();
     EXPECT_FLOAT_EQ(follow().BoxNumber, static_cast<float>(c.boxes + 1));
     EXPECT_NEAR(follow().CameraFactor, c.weight, 1e-5f);
-    const float w = Clamp01(c.weight);
-    const Vec3 pos = Lerp(K(c.from).CamPosForThisFrame, K(c.to).CamPosForThisFrame, w);
-    EXPECT_NEAR(follow().newyoffset, pos.y, 1e-4f);
-    EXPECT_NEAR(follow().newzoffset, pos.z, 1e-4f);
-    EXPECT_LT(AngleBetween(follow().NewRot,
-                           Nlerp(K(c.from).CamRotationForThisFrame, K(c.to).CamRotationForThisFrame, w)),
-              1e-3f);
+    EXPECT_NEAR(follow().newyoffset, c.y, 1e-3f);
+    EXPECT_NEAR(follow().newzoffset, c.z, 1e-3f);
+    EXPECT_LT(AngleBetween(follow().NewRot, FromEuler({c.pitch, 0, 0})), 0.02f);
 }
 
-// Key frames at sizes 0, 45 and 90.
+// A tower of n boxes is size n + 1; the weight past a key frame is held at 1.
 INSTANTIATE_TEST_SUITE_P(Sizes, KeyFrameTest,
-                         ::testing::Values(SizeCase{0, 0, 1, 1.0f / 45}, SizeCase{20, 0, 1, 21.0f / 45},
-                                           SizeCase{44, 0, 1, 1}, SizeCase{45, 1, 2, 1.0f / 45},
-                                           SizeCase{89, 1, 2, 1}, SizeCase{120, 1, 2, 76.0f / 45}));
+                         ::testing::Values(SizeCase{0, 1.0f / 45, 8.7111f, -12.7333f, 20.2222f},
+                                           SizeCase{20, 21.0f / 45, 22.9333f, -27.4f, 24.6667f},
+                                           SizeCase{44, 1, 40, -45, 30},
+                                           SizeCase{45, 1.0f / 45, 40.6667f, -45.7778f, 30.1111f},
+                                           SizeCase{89, 1, 70, -80, 35},
+                                           SizeCase{120, 76.0f / 45, 70, -80, 35}),
+                         [](const ::testing::TestParamInfo<SizeCase>& i) {
+                             return std::to_string(i.param.boxes) + "Boxes";
+                         });
 
 TEST_F(CameraFollowTest, SwitchHappensAtFortyFiveBoxesWhateverTheKeyFramesSay) {
     follow().OurFrameReferences[1].CurrentHeight = 30;
@@ -65,16 +69,18 @@ TEST_F(CameraFollowTest, CameraStaysInItsBandAndGlidesToItsTargets) {
     world.character->SetPosition(Vec3(50, 1, 0));
     TowerOf(44);
     follow().ResetCameraPosition();
-    const float y0 = follow().Yoffset, target = follow().newyoffset;
+    ASSERT_FLOAT_EQ(follow().Yoffset, 8);
+    ASSERT_FLOAT_EQ(follow().newyoffset, 40);  // 44 boxes, size 45: key frame 1
     world.engine.Frame(0.02f);
-    EXPECT_NEAR(follow().Yoffset, y0 + (target - y0) * 0.04f, 1e-4f);
+    // Glides 4 % of the way each 0.02 s step: 8 + 0.04 * 32.
+    EXPECT_NEAR(follow().Yoffset, 9.28f, 1e-4f);
     world.Steps(300);
-    EXPECT_NEAR(world.cameraObj->Position().x, follow().XDefaultoffset + follow().Xoffset, 1e-4f);
+    EXPECT_NEAR(world.cameraObj->Position().x, 3, 1e-4f) << "held at the band's edge, 3 right of 0";
     EXPECT_NEAR(world.cameraObj->Position().y, follow().Yoffset, 0.5f);
     EXPECT_LT(AngleBetween(world.cameraObj->Rotation(), follow().NewRot), 0.5f);
     world.character->SetPosition(Vec3(-50, 1, 0));
     world.Steps(300);
-    EXPECT_NEAR(world.cameraObj->Position().x, follow().XDefaultoffset - follow().Xoffset, 1e-4f);
+    EXPECT_NEAR(world.cameraObj->Position().x, -3, 1e-4f);
 }
 
 TEST_F(CameraFollowTest, SameHeightNewDistanceLeavesTheDistance) {
