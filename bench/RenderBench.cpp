@@ -3,11 +3,18 @@
 //    plus turning the scene into instances and UI quads), and its allocations;
 //  - BM_RenderFrameSubmit: update plus draw submission through GL, with the
 //    draw calls per frame (needs a display: run under `xvfb-run -a`);
-//  - BM_RenderFramePresent: the whole frame until the GPU (Mesa's software
-//    rasteriser under Xvfb) has finished it, as frames per second.
+//  - BM_RenderFramePresent/quality:N: the whole frame at quality level N,
+//    until it is swapped into the window and the GPU (Mesa's software
+//    rasteriser under Xvfb) has finished it: the frame time, and fps;
+//  - BM_RenderFramePresentAuto: the same at the level the quality governor
+//    settles on for a 60 fps budget (the "quality" counter), as the game runs.
+// LP_NUM_THREADS=2 shows a two-core phone-class budget.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -17,11 +24,13 @@
 #include "render/FrameBuilder.h"
 #include "render/GlRenderer.h"
 #include "render/GlWindow.h"
+#include "render/RenderQuality.h"
 #include "tests/render/RenderTestScene.h"
 
 namespace {
 
 constexpr int kWidth = 720, kHeight = 1280;
+constexpr double kBudget = 1.0 / 60.0;
 
 // What the game does to the tower every frame: sway it and recolour its boxes.
 void SwayTower(RenderScene& s, long long frame) {
@@ -93,43 +102,90 @@ bool OpenGl(benchmark::State& state, GlWindow& window, GlRenderer& renderer, con
     return true;
 }
 
-void RunGlFrames(benchmark::State& state, bool finish) {
+// CPU time of the whole process, every thread (the rasteriser's too): a frame's
+// cost that a busy machine inflates far less than its wall time.
+double ProcessCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return s(u.ru_utime) + s(u.ru_stime);
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+enum class Mode { Submit, Present };
+
+// level: a fixed quality level, or kQualityAuto to let the governor choose as
+// the game does (after a settling run that is not timed).
+void RunGlFrames(benchmark::State& state, Mode mode, int level) {
     Fixture f;
     GlWindow window;
     GlRenderer renderer;
     if (!f.ok || !OpenGl(state, window, renderer, f.font)) return;
-    for (int i = 0; i < 10; ++i) {
+    QualityGovernor governor(level);
+    const bool present = mode == Mode::Present;
+    auto frame = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        renderer.SetQuality(QualityFor(governor.Level()));
         f.Update();
         renderer.Draw(f.frame);
-    }
+        if (present) {
+            window.Swap();
+            glFinish();
+            governor.AddFrame(Seconds(start), kBudget);
+        }
+    };
+    // Long enough for the governor to walk the whole ladder and back up once.
+    const int settle = level == kQualityAuto && present ? 480 : 10;
+    for (int i = 0; i < settle; ++i) frame();
     glFinish();
     uint64_t allocations = 0;
     int64_t frames = 0;
+    const auto started = std::chrono::steady_clock::now();
+    const double cpuStarted = ProcessCpuSeconds();
     for (auto _ : state) {
         const uint64_t before = AllocCount();  // counted in the body: the loop itself may allocate
-        f.Update();
-        renderer.Draw(f.frame);
+        frame();
         allocations += AllocCount() - before;
-        if (finish) glFinish();
         ++frames;
     }
     glFinish();
     state.counters["draw_calls"] = renderer.Stats().drawCalls;
     state.counters["instances"] = renderer.Stats().instances;
-    if (finish)
+    state.counters["quality"] = governor.Level();
+    state.counters["render_height"] = renderer.Stats().renderHeight;
+    state.counters["samples"] = renderer.Stats().samples;
+    if (present) {
         state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
-    else
+        state.counters["frame_ms"] = Seconds(started) * 1000.0 / double(std::max<int64_t>(frames, 1));
+        state.counters["cpu_ms"] = (ProcessCpuSeconds() - cpuStarted) * 1000.0 / double(std::max<int64_t>(frames, 1));
+    } else {
         state.counters["allocs_per_frame"] = double(allocations) / double(frames);
+    }
 }
 
+// The CPU side of drawing at the full look.
 void BM_RenderFrameSubmit(benchmark::State& state) {
-    RunGlFrames(state, false);
+    RunGlFrames(state, Mode::Submit, kTopQuality);
 }
 BENCHMARK(BM_RenderFrameSubmit)->Unit(benchmark::kMicrosecond);
 
+// Whole frames shown in the window at each fixed quality level.
 void BM_RenderFramePresent(benchmark::State& state) {
-    RunGlFrames(state, true);
+    RunGlFrames(state, Mode::Present, static_cast<int>(state.range(0)));
 }
-BENCHMARK(BM_RenderFramePresent)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderFramePresent)
+    ->ArgName("quality")
+    ->DenseRange(0, kTopQuality)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Whole frames at the level the governor settles on, as the game runs.
+void BM_RenderFramePresentAuto(benchmark::State& state) {
+    RunGlFrames(state, Mode::Present, kQualityAuto);
+}
+BENCHMARK(BM_RenderFramePresentAuto)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace

@@ -6,16 +6,18 @@
 
 namespace {
 
-// Measured on Mesa's llvmpipe at 720 x 1280 with a 150-box tower: the fragment
-// work dominates, so each step takes off roughly a third of the frame. Pixels
-// go first (resolution, then multisampling), the shadows' softness last: a
-// blurrier image reads better than aliased, blocky shadows.
+// Measured on Mesa's llvmpipe at 720 x 1280 with a 150-box tower, as CPU time
+// per frame (all threads): 20, 26, 35, 40, 51, 77 and 130 ms. The fragment
+// work dominates, so each step adds roughly a third. Pixels go first
+// (resolution), then the shadows' softness; multisampling, which costs as
+// much at 2 samples as at 4 on a software rasteriser, comes last and whole.
 constexpr std::array<QualityLevel, kQualityLevels> kLadder{{
     {0.5f, 0, 512, 1},
     {0.6f, 0, 1024, 1},
     {0.7f, 0, 1024, 4},
     {0.85f, 0, 1024, 4},
-    {1.0f, 2, 2048, 12},
+    {1.0f, 0, 1024, 4},
+    {1.0f, 0, 2048, 12},
     {1.0f, 4, 2048, 12},
 }};
 

@@ -24,7 +24,7 @@ struct QualityLevel {
     int shadowTaps = 12;        // 12: four, and eight more on soft edges; 4; or 1
 };
 
-inline constexpr int kQualityLevels = 6;
+inline constexpr int kQualityLevels = 7;
 // Every level's shadow map is a whole multiple of this size, so the shadow's
 // centre, snapped to texels of this one, lands on whole texels of each.
 inline constexpr int kSmallestShadowMap = 512;

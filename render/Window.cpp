@@ -14,11 +14,13 @@
 #include "platform/services/LocalAdsSdk.h"
 #include "render/Font.h"
 #include "render/FrameBuilder.h"
+#include "render/FrameStats.h"
 #include "render/GlRenderer.h"
 #include "render/GlWindow.h"
 #include "render/Overlays.h"
 #include "render/PointerInput.h"
 #include "render/PressRouter.h"
+#include "render/RenderQuality.h"
 #include "render/Screenshot.h"
 #include "render/WindowTool.h"
 
@@ -72,7 +74,7 @@ void SayNoDisplay(const char* why) {
 class FrontEnd {
 public:
     FrontEnd(Engine& engine, const WindowOptions& opt, GlWindow& window)
-        : _engine(engine), _opt(opt), _window(window), _builder(&_font) {}
+        : _engine(engine), _opt(opt), _window(window), _builder(&_font), _quality(QualityChoice(engine, opt)) {}
 
     int Setup() {
         std::string error;
@@ -107,7 +109,8 @@ public:
             if (!_opt.playback) _engine.screenSize = _drawable;
 
             const Uint64 now = SDL_GetPerformanceCounter();
-            float dt = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(frequency));
+            const double interval = static_cast<double>(now - last) / static_cast<double>(frequency);
+            float dt = static_cast<float>(interval);
             last = now;
             if (shot && !_opt.realFrameTimes) dt = kScreenshotStep;
             dt = std::clamp(dt, 0.0f, 0.25f);
@@ -148,6 +151,12 @@ public:
                 return SaveScreenshot(_opt.screenshotPath, true) ? 0 : 5;
             }
             _window.Swap();
+            // The frame's own cost (update, draw, present), not the sleep that holds the frame rate.
+            const double work =
+                static_cast<double>(SDL_GetPerformanceCounter() - now) / static_cast<double>(frequency);
+            const int rate = _engine.time.targetFrameRate > 0 ? _engine.time.targetFrameRate : 60;
+            _quality.AddFrame(work, 1.0 / rate);
+            _frameStats.AddFrame(interval, work);
             if (!shot) Pace(now, frequency);
         }
     }
@@ -162,6 +171,16 @@ private:
     }
 
     LocalAdsSdk* Ads() const { return dynamic_cast<LocalAdsSdk*>(_engine.ads); }
+
+    // Play adapts the render quality to the machine unless a level is fixed; a
+    // screenshot run keeps one level (the top unless fixed) so its picture
+    // does not depend on how busy the machine is.
+    static QualityGovernor QualityChoice(Engine& engine, const WindowOptions& opt) {
+        const int chosen =
+            ChosenQuality(engine.settings ? engine.settings->Read(kQualitySettingKey, kQualityAuto) : kQualityAuto);
+        if (chosen == kQualityAuto && !opt.screenshotPath.empty()) return QualityGovernor(kTopQuality);
+        return QualityGovernor(chosen);
+    }
 
     void SetFocus(bool focused) {
         if (_focusPaused == !focused) return;
@@ -246,6 +265,9 @@ private:
         state.paused = paused;
         state.pauseControl = _router.PauseControl(_engine.scene, Ads(), _drawable, state.pauseRect);
         overlays::BuildAll(_font, _drawable, state, _frame.overlayUi);
+        if (_engine.debug.enabled)
+            _frameStats.Build(_font, _drawable, _quality, _renderer.Stats(), _frame.overlayUi);
+        _renderer.SetQuality(QualityFor(_quality.Level()));
         if (_opt.status)
             if (std::string line = _opt.status(); !line.empty())
                 overlays::BuildStatus(_font, _drawable, line, _frame.overlayUi);
@@ -285,6 +307,8 @@ private:
     FrameBuilder _builder;
     FrameData _frame;
     GlRenderer _renderer;
+    QualityGovernor _quality;
+    FrameStats _frameStats;
     PointerInput _pointer;
     Vec2 _windowSize{720, 1280}, _drawable{720, 1280};
     std::vector<uint8_t> _pixels;
