@@ -77,17 +77,7 @@ void Autopilot::BeforeFrame(Engine& e) {
         return;
     }
 
-    int boxes = 0;
-    float towerTop = player->Position().y + 1.0f;
-    if (global->OurTower)
-        if (auto* tower = global->OurTower->Get<TowerController>()) {
-            boxes = tower->NumberOfBox();
-            if (boxes > 0) towerTop = tower->boxes.back()->position.y + 0.5f;
-        }
-    float desired = aim ? aim(e) : ChooseX(e, *pc, boxes, towerTop);
-    float dt = std::max(e.time.unscaledDeltaTime, 1e-4f);
-    float step = _tuning.steerSpeed * dt;
-    _aimX += Clamp(desired - _aimX, -step, step);
+    _aimX = aim ? aim(e) : ChooseX(e, *pc);
 
     if (pc->InputOffset() == 0.0f) {
         // The drag has not been taken up yet (or began exactly over the character):
@@ -121,59 +111,62 @@ float Autopilot::PointerXFor(Engine& e, const PlayerController& pc, float worldT
     return (worldTargetX - pc.InputOffset() - a) / b;
 }
 
-float Autopilot::ChooseX(Engine& e, const PlayerController& pc, int boxes, float towerTop) {
+// What a player sees: walls, bars and loose boxes with a corner on the screen,
+// the character and the boxes of its tower.
+void Autopilot::Look(Engine& e, const PlayerController& pc) {
     const SceneObject& player = pc.Object();
-    Vec3 p = player.Position();
-    float L = _tuning.lookAhead;
-    _hits.clear();
-    e.physics.OverlapBox({0, 10, p.z + 1.0f + L * 0.5f}, {20, 40, L * 0.5f}, Quat::Identity(), 0xFFFFFFFFu, _hits,
-                         true);
-    _boxes.clear();
-    _walls.clear();
-    _bars.clear();
-    for (Collider* c : _hits) {
-        if (!c || !c->IsActiveAndEnabled()) continue;
-        const SceneObject& o = c->Object();
-        Seen s;
+    const Vec3 p = player.Position();
+    Camera* cam = e.MainCamera();
+    const TrackPlanner::Tuning& t = _planner.tuning();
+    const float ahead = std::max(t.minLookAhead, std::max(pc.Zspeed, 1.0f) * t.horizon) + 2.0f;
+    _view.walls.clear(), _view.bars.clear(), _view.boxes.clear(), _view.tower.clear();
+    _view.character = p;
+    _view.forwardSpeed = pc.Zspeed;
+    if (Global* global = Global::Main(); global && global->OurTower)
+        if (auto* tower = global->OurTower->Get<TowerController>())
+            for (const auto& b : tower->boxes) _view.tower.push_back({b->position.x - p.x, b->position.y});
+    // Read off the scene, not asked of the physics: a query between frames brings the
+    // physics world up to date early, and a run with queries would not replay without them.
+    const Vec2 screen = e.screenSize;
+    e.scene.ForEachObject([&](SceneObject& o) {
+        const bool box = o.Layer() == Layers::OffTower;
+        if (!box && o.tag != "Obstacle") return;
+        auto* c = o.Get<BoxCollider>();
+        if (!c || !c->IsActiveAndEnabled() || c->IsTrigger() != box) return;
+        TrackView::Bounds s;
         Bounds(*c, s.min, s.max);
-        if (s.max.z < p.z + 0.5f) continue;  // already level with us or behind
-        if (o.Layer() == Layers::OffTower && c->IsTrigger()) _boxes.push_back(s);
-        else if (o.tag == "Obstacle") (s.min.y < p.y + 1.6f ? _walls : _bars).push_back(s);
-    }
+        if (s.max.z < p.z - 0.5f || s.min.z > p.z + ahead) return;  // behind us, or beyond the plan
+        bool onScreen = false;
+        for (int i = 0; i < 8 && !onScreen; ++i) {
+            Vec3 corner{(i & 1) ? s.max.x : s.min.x, (i & 2) ? s.max.y : s.min.y, (i & 4) ? s.max.z : s.min.z};
+            Vec3 sp = cam->WorldToScreenPoint(corner);
+            onScreen = sp.z > 0 && sp.x >= 0 && sp.x <= screen.x && sp.y >= 0 && sp.y <= screen.y;
+        }
+        if (!onScreen) return;
+        if (box) _view.boxes.push_back(s);
+        else (s.min.y < p.y + 1.9f ? _view.walls : _view.bars).push_back(s);
+    });
+    // Walk order follows the scene's object order; the plan must not depend on it.
+    auto byPlace = [](const TrackView::Bounds& a, const TrackView::Bounds& b) {
+        if (a.min.z != b.min.z) return a.min.z < b.min.z;
+        if (a.min.x != b.min.x) return a.min.x < b.min.x;
+        if (a.max.x != b.max.x) return a.max.x < b.max.x;
+        return a.min.y < b.min.y;
+    };
+    std::sort(_view.walls.begin(), _view.walls.end(), byPlace);
+    std::sort(_view.bars.begin(), _view.bars.end(), byPlace);
+    std::sort(_view.boxes.begin(), _view.boxes.end(), byPlace);
+}
 
-    float speed = std::max(pc.Zspeed, 1.0f);
-    float best = p.x, bestScore = -1e30f;
-    for (float x = -_tuning.laneHalfWidth; x <= _tuning.laneHalfWidth + 1e-3f; x += 0.25f) {
-        float score = -std::fabs(x - _aimX) * 0.6f;  // a steady hand
-        for (const Seen& b : _boxes) {
-            float dz = (b.min.z + b.max.z) * 0.5f - p.z;
-            float bx = (b.min.x + b.max.x) * 0.5f;
-            float halfW = (b.max.x - b.min.x) * 0.5f + 0.6f;
-            float reach = speed > 0 ? dz / speed * _tuning.steerSpeed : 0;  // can we get there in time?
-            if (std::fabs(bx - x) < halfW && std::fabs(x - _aimX) <= reach + 0.5f) score += 12.0f / (1.0f + dz / 8.0f);
-        }
-        for (const Seen& w : _walls) {
-            if (x + 0.9f > w.min.x && x - 0.9f < w.max.x) {
-                float dz = std::max(0.0f, w.min.z - p.z);
-                score -= 5000.0f / (1.0f + dz / 10.0f);
-            }
-            // A wall beside us or just ahead stands between here and a lane across it.
-            bool near = w.min.z - p.z < 4.0f;
-            float lo = std::min(p.x, x) - 0.5f, hi = std::max(p.x, x) + 0.5f;
-            if (near && w.max.x > lo && w.min.x < hi && !(p.x + 0.5f > w.min.x && p.x - 0.5f < w.max.x))
-                score -= 8000.0f;
-        }
-        for (const Seen& bar : _bars) {
-            if (x + 0.7f > bar.min.x && x - 0.7f < bar.max.x && towerTop > bar.min.y && boxes > 0) {
-                float dz = std::max(0.0f, bar.min.z - p.z);
-                float lost = (towerTop - bar.min.y) / 1.0f;
-                score -= (40.0f + lost * 25.0f) / (1.0f + dz / 12.0f);
-            }
-        }
-        if (score > bestScore) {
-            bestScore = score;
-            best = x;
-        }
-    }
-    return best;
+float Autopilot::ChooseX(Engine& e, const PlayerController& pc) {
+    Look(e, pc);
+    const float x0 = pc.Object().Position().x;
+    const float x1 = _planner.Plan(_view);
+    // The character covers `smoothness` of the way to its target per fixed step:
+    // aim past the planned point so that it is there one slice from now.
+    const float s = Clamp01(pc.smoothness);
+    const float steps = _planner.tuning().slice / std::max(e.time.fixedDeltaTime, 1e-4f);
+    const float left = std::pow(1.0f - s, steps);
+    if (left >= 0.999f) return x1;
+    return Clamp((x1 - x0 * left) / (1.0f - left), -5.0f, 5.0f);
 }

@@ -1,13 +1,16 @@
 // Autopilot: plays a level through the pointer, as a player's finger would.
 // It presses the start button, keeps one drag held for the run and moves the
-// finger so that the character steers toward loose boxes and away from walls
-// and (with a tall tower) from bars. A tool for tests, soak runs and balancing;
-// it reads the scene like a player's eyes do and never touches game state.
+// finger along a path planned over the track ahead (app/TrackPlanner.h): never
+// into a wall, the tower clear of bars, through loose boxes, gently. A tool for
+// tests, soak runs and balancing; it sees only what is on the screen (walls,
+// bars and boxes in the camera's view, the character and its tower) and never
+// touches game state.
 #pragma once
 
 #include <functional>
 #include <vector>
 
+#include "app/TrackPlanner.h"
 #include "common/Math.h"
 
 class Engine;
@@ -21,14 +24,12 @@ SceneObject* FindStartButton(Engine& e);
 class Autopilot {
 public:
     struct Tuning {
-        float lookAhead = 34.0f;      // world units ahead of the character
-        float laneHalfWidth = 4.5f;   // candidate x positions span ±this
-        float steerSpeed = 6.0f;      // how fast the aimed x may move, units per second
-        int menuFrames = 20;          // frames on the main menu before pressing start
+        int menuFrames = 20;  // frames on the main menu before pressing start
+        TrackPlanner::Tuning plan;
     };
 
     Autopilot() = default;
-    explicit Autopilot(Tuning t) : _tuning(t) {}
+    explicit Autopilot(Tuning t) : _tuning(t), _planner(t.plan) {}
 
     // Call once before every engine frame.
     void BeforeFrame(Engine& e);
@@ -36,12 +37,13 @@ public:
     std::function<float(Engine&)> aim;
     bool Started() const { return _started; }
     float AimX() const { return _aimX; }
+    // What the autopilot saw and planned on its last frame of play.
+    const TrackView& View() const { return _view; }
+    const TrackPlanner& Planner() const { return _planner; }
 
 private:
-    struct Seen {
-        Vec3 min, max;
-    };
-    float ChooseX(Engine& e, const PlayerController& pc, int boxes, float towerTop);
+    float ChooseX(Engine& e, const PlayerController& pc);
+    void Look(Engine& e, const PlayerController& pc);
     float PointerXFor(Engine& e, const PlayerController& pc, float worldTargetX);
 
     Tuning _tuning;
@@ -50,6 +52,6 @@ private:
     bool _started = false;
     bool _holding = false;
     float _aimX = 0;
-    std::vector<Collider*> _hits;
-    std::vector<Seen> _boxes, _walls, _bars;
+    TrackView _view;
+    TrackPlanner _planner;
 };

@@ -14,12 +14,13 @@ struct Entry {
     bool* b;
     int* i;
     float* f;
+    const char* atStart;  // the value when the program starts
 };
 const Entry kValues[] = {
-    {"Global.GameStop", &Global::GameStop, nullptr, nullptr},
-    {"Global.CurrentScore", nullptr, nullptr, &Global::CurrentScore},
-    {"Global.TargetScore", nullptr, nullptr, &Global::TargetScore},
-    {"EndLevelResult.AdsShownCounter", nullptr, &EndLevelResult::AdsShownCounter, nullptr},
+    {"Global.GameStop", &Global::GameStop, nullptr, nullptr, "1"},
+    {"Global.CurrentScore", nullptr, nullptr, &Global::CurrentScore, "0"},
+    {"Global.TargetScore", nullptr, nullptr, &Global::TargetScore, "0"},
+    {"EndLevelResult.AdsShownCounter", nullptr, &EndLevelResult::AdsShownCounter, nullptr, "0"},
 };
 }  // namespace
 
@@ -32,6 +33,12 @@ std::map<std::string, std::string> CaptureClassValues() {
         else std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(*v.f));
         out[v.name] = buf;
     }
+    return out;
+}
+
+std::map<std::string, std::string> ProgramStartClassValues() {
+    std::map<std::string, std::string> out;
+    for (const Entry& v : kValues) out[v.name] = v.atStart;
     return out;
 }
 

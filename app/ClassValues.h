@@ -12,5 +12,8 @@
 
 // Name -> value as exact text ("Global.CurrentScore" -> "12.5").
 std::map<std::string, std::string> CaptureClassValues();
+// The values as a fresh program starts with them. A headless run starts from
+// these, so it plays the same after other runs in the same process.
+std::map<std::string, std::string> ProgramStartClassValues();
 // Sets every named value; false with a message naming an unknown name or a bad value.
 bool RestoreClassValues(const std::map<std::string, std::string>& values, std::string& error);

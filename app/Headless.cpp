@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Autopilot.h"
+#include "app/ClassValues.h"
 #include "app/ExitCode.h"
 #include "app/GameStateHash.h"
 #include "app/GameSetup.h"
@@ -114,6 +115,9 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
         g.scenePath = scenePath;
         g.seed = options.seed ? options.seed : 1;
         g.level = options.level;
+        // Every run starts as a fresh program would, whatever ran before it in this process.
+        const auto fresh = ProgramStartClassValues();
+        g.classValues = &fresh;
         if (replaying) ApplyReplayHeader(replay, g);
         std::vector<std::string> errors;
         std::unique_ptr<Game> game = CreateGame(g, errors);
