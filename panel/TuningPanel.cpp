@@ -215,7 +215,8 @@ void TuningPanel::Draw(Engine& engine, const RenderStats& stats, float realDt, d
     ImGui::NewFrame();
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos({8, 8}, ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize({std::min(display.x - 16, std::max(420.0f, display.x * 0.62f)), display.y * 0.72f},
+    // Down the left, leaving the tower in the middle of a portrait window in view.
+    ImGui::SetNextWindowSize({std::min(display.x - 16, std::max(340.0f, display.x * 0.46f)), display.y * 0.72f},
                              ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowBgAlpha(0.88f);
     if (ImGui::Begin("Tuning panel (F1 hides it)")) {
@@ -261,13 +262,13 @@ void TuningPanel::TowerSection() {
     }
     char overlay[64];
     std::snprintf(overlay, sizeof overlay, "instability of %d boxes (breaks above 1)", n);
-    ImGui::PlotHistogram("##instability", _instability.data(), n, 0, overlay, 0.0f, most, {-1, 80});
+    ImGui::PlotHistogram("##instability", _instability.data(), n, 0, overlay, 0.0f, most, {ImGui::GetContentRegionAvail().x, 80});
     MarkLevel(1.0f, 0.0f, most, kRed);
 
     std::snprintf(overlay, sizeof overlay, "lean of the top %.1f deg", _lean.count ? _lean.values[(_lean.next + kSamples - 1) % kSamples] : 0.0f);
-    ImGui::PlotLines("##lean", _lean.values.data(), _lean.count, _lean.Offset(), overlay, -30.0f, 30.0f, {-1, 60});
+    ImGui::PlotLines("##lean", _lean.values.data(), _lean.count, _lean.Offset(), overlay, -30.0f, 30.0f, {ImGui::GetContentRegionAvail().x, 60});
     std::snprintf(overlay, sizeof overlay, "wind on the top %.3f", _wind.count ? _wind.values[(_wind.next + kSamples - 1) % kSamples] : 0.0f);
-    ImGui::PlotLines("##wind", _wind.values.data(), _wind.count, _wind.Offset(), overlay, FLT_MAX, FLT_MAX, {-1, 60});
+    ImGui::PlotLines("##wind", _wind.values.data(), _wind.count, _wind.Offset(), overlay, FLT_MAX, FLT_MAX, {ImGui::GetContentRegionAvail().x, 60});
 
     const int keys = static_cast<int>(_breakCurve.size());
     float top = 1.0f;
@@ -277,7 +278,7 @@ void TuningPanel::TowerSection() {
     }
     const float here = _tower->breakAngles.Evaluate(static_cast<float>(_tower->NumberOfBox()));
     std::snprintf(overlay, sizeof overlay, "break angle by box: %.1f deg at %d boxes", here, _tower->NumberOfBox());
-    ImGui::PlotLines("##break", _breakCurve.data(), keys, 0, overlay, 0.0f, top, {-1, 70});
+    ImGui::PlotLines("##break", _breakCurve.data(), keys, 0, overlay, 0.0f, top, {ImGui::GetContentRegionAvail().x, 70});
     MarkPlot(static_cast<float>(_tower->NumberOfBox()) / static_cast<float>(keys - 1), kRed);
 }
 
@@ -286,10 +287,10 @@ void TuningPanel::FrameSection(const Engine& engine, const RenderStats& stats) {
     std::snprintf(overlay, sizeof overlay, "frame %.2f ms",
                   _frameMs.count ? _frameMs.values[(_frameMs.next + kSamples - 1) % kSamples] : 0.0f);
     ImGui::PlotLines("##frame", _frameMs.values.data(), _frameMs.count, _frameMs.Offset(), overlay, 0.0f, FLT_MAX,
-                     {-1, 50});
+                     {ImGui::GetContentRegionAvail().x, 50});
     std::snprintf(overlay, sizeof overlay, "fixed step %.3f ms", engine.lastFixedStepSeconds * 1000.0);
     ImGui::PlotLines("##fixed", _fixedMs.values.data(), _fixedMs.count, _fixedMs.Offset(), overlay, 0.0f, FLT_MAX,
-                     {-1, 50});
+                     {ImGui::GetContentRegionAvail().x, 50});
     ImGui::Text("%.0f fps   %d draw calls   %d boxes", _fps, stats.drawCalls, _tower ? _tower->NumberOfBox() : 0);
 }
 
