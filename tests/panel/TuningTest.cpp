@@ -10,12 +10,15 @@
 #include <set>
 #include <sstream>
 
+#include "app/Autopilot.h"
 #include "app/GameSetup.h"
 #include "panel/SceneSave.h"
 #include "panel/TuningFields.h"
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
+#include "platform/Render.h"
 #include "runner/CameraFollow.h"
+#include "tower/Box.h"
 #include "tower/TowerController.h"
 
 namespace fs = std::filesystem;
@@ -221,6 +224,43 @@ TEST_F(Tuning, ASavedCopyDiffersExactlyInTheEditedFieldsAndLoadsWithThem) {
     EXPECT_FLOAT_EQ(tuned->engine->scene.FindByName("TowerRoot")->Get<TowerController>()->stiffness, 0.65f);
     EXPECT_FLOAT_EQ(
         tuned->engine->scene.FindByName("Main Camera")->Get<CameraFollow>()->OurFrameReferences[1].CurrentHeight, 7);
+}
+
+TEST_F(Tuning, ASavedEditChangesTheTowerWhenTheCopyIsPlayed) {
+    // Both ends of the tower's stability colours green: every box it carries is green.
+    const fs::path copy = dir.path / "Green.json";
+    const Json green = Json::parse("[0, 1, 0, 1]");
+    const SaveReport report =
+        SaveTuning(DefaultScenePath(), copy.string(),
+                   {{{"/Player/TowerRoot", "TowerController", "StableColor"}, green},
+                    {{"/Player/TowerRoot", "TowerController", "InstableColor"}, green}});
+    ASSERT_TRUE(report.ok) << (report.errors.empty() ? "" : report.errors.front());
+    fields.clear();
+    game.reset();
+
+    GameOptions g;
+    g.dataDirectory = (dir.path / "green").string();
+    g.scenePath = copy.string();
+    g.seed = 3;
+    std::vector<std::string> errors;
+    auto tuned = CreateGame(g, errors);
+    ASSERT_TRUE(tuned) << (errors.empty() ? "" : errors.front());
+    Engine& e = *tuned->engine;
+    Autopilot pilot;
+    TowerController* tower = nullptr;
+    int running = 0;  // frames since the run started
+    for (int i = 0; i < 60 * 30 && running < 120; ++i) {
+        pilot.BeforeFrame(e);
+        e.Frame(1.0f / 60);
+        tower = e.scene.FindByName("TowerRoot")->Get<TowerController>();
+        if (pilot.Started() && tower->NumberOfBox() >= 2) ++running;
+    }
+    ASSERT_EQ(running, 120) << "the run did not get going";
+    for (int i = 0; i < tower->NumberOfBox(); ++i) {
+        const Material* m = tower->boxes[i]->Mat();
+        ASSERT_NE(m, nullptr) << "box " << i;
+        EXPECT_EQ(m->color, Color(0, 1, 0, 1)) << "box " << i;
+    }
 }
 
 TEST_F(Tuning, SavingUntouchedValuesRewritesTheFileByteForByte) {
