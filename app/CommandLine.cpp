@@ -35,6 +35,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     app.set_help_flag("-h,--help", "Print this help and exit");
 
     bool headless = false;
+    bool mute = false;
     std::string pilot;
     std::string record, replay;
     bool panel = false;
@@ -60,6 +61,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     auto* replayOpt = app.add_option("--replay", replay,
                                      "Play a replay back: headless it is verified (exit 0 only when the final "
                                      "state matches), in the window it is shown with pause and speed keys");
+    app.add_flag("--mute", mute, "No sound for this run (the stored sound and music switches stay as they are)");
     app.add_option("--scene", scene, "Play this scene file instead of the shipped one");
     auto* shot = app.add_option("--screenshot", screenshot, "Run the window for --frames frames, save a PNG, quit");
     auto* framesOpt = app.add_option("--frames", framesText, "Frames to run before the screenshot")
@@ -114,5 +116,6 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     cl.windowed.frames = frames;
     cl.windowed.alsoAtFrames = alsoAt;
     cl.windowed.panel = panel;
+    cl.windowed.mute = mute;
     return cl;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/ClassValues.h"
+#include "app/SwitchedHaptics.h"
 #include "level/StoredKeys.h"
 #include "platform/Engine.h"
 #include "platform/SceneLoader.h"
@@ -54,7 +55,7 @@ std::unique_ptr<Game> CreateGame(const GameOptions& options, std::vector<std::st
     config.logToStderr = options.logToStderr;
 
     auto game = std::make_unique<Game>();
-    game->haptics = haptics ? std::move(haptics) : std::make_unique<SilentHaptics>();
+    game->haptics = std::make_unique<SwitchedHaptics>(haptics ? std::move(haptics) : std::make_unique<SilentHaptics>());
     LocalAdsSdk::Config adsConfig;
     adsConfig.seed = config.seed ^ 0xAD5ull;
     if (options.headlessAds) adsConfig.interstitialAutoClose = 3.0f;

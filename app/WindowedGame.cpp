@@ -10,6 +10,7 @@
 #include "app/ExitCode.h"
 #include "app/RandomPilot.h"
 #include "app/GameSetup.h"
+#include "app/GameSound.h"
 #include "app/GameStateHash.h"
 #include "app/Replay.h"
 #include "app/ReplayPlayer.h"
@@ -112,6 +113,7 @@ int PlayReplayInWindow(const WindowedOptions& options) {
         for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
         return kExitBadInput;
     }
+    GameSound sound(*game->engine, options.mute);
     WindowPlayback playback(replay, std::filesystem::path(options.replayPath).filename().string());
     playback.Player().Begin(*game);
     WindowOptions w;
@@ -120,7 +122,10 @@ int PlayReplayInWindow(const WindowedOptions& options) {
     w.screenshotPath = options.screenshotPath;
     w.frames = options.frames;
     w.realFrameTimes = true;
-    w.playback = [&](Engine& e, float dt) { playback.Step(e, dt); };
+    w.playback = [&](Engine& e, float dt) {
+        sound.Sync();
+        playback.Step(e, dt);
+    };
     w.onKey = [&](const std::string& key) { playback.Key(key); };
     w.status = [&] { return playback.Status(); };
     return RunWindowed(*game->engine, w, nullptr);
@@ -155,6 +160,7 @@ int WindowedMain(const WindowedOptions& options) {
         return kExitReplayRefused;
     }
     RunKeeper keeper(recorder, game->engine->dataDirectory);
+    GameSound sound(*game->engine, options.mute);
     const bool keepRuns = options.screenshotPath.empty();
     WindowOptions w;
     w.screenshotPath = options.screenshotPath;
@@ -175,6 +181,7 @@ int WindowedMain(const WindowedOptions& options) {
         if (pilotKind == PilotKind::Autopilot) pilot.BeforeFrame(e);
         else if (pilotKind == PilotKind::Random) erratic.BeforeFrame(e);
         recorder.BeforeFrame(e, dt);
+        sound.Sync();
     });
     Engine& e = *game->engine;
     if (keepRuns) keeper.Close(e);

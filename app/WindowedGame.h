@@ -22,6 +22,7 @@ struct WindowedOptions {
     std::string dataDirectory;
     std::string scenePath;
     std::string recordPath;  // non-empty: the session is recorded there as it goes
+    bool mute = false;       // no sound this run
     std::string replayPath;  // non-empty: plays this replay back (pause with Esc, speed with the arrow keys)
     bool panel = false;  // the tuning panel open from the start
 };

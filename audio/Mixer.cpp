@@ -44,9 +44,9 @@ void Mixer::Stop(uint32_t handle, float fadeSeconds) {
     }
 }
 
-void Mixer::StopAll(float fadeSeconds) {
+void Mixer::StopAll(float fadeSeconds, uint32_t keep) {
     for (Voice& v : _voices)
-        if (v.clip) Stop(v.handle, fadeSeconds);
+        if (v.clip && (keep == 0 || v.handle != keep)) Stop(v.handle, fadeSeconds);
 }
 
 bool Mixer::IsPlaying(uint32_t handle) const {

@@ -26,8 +26,8 @@ public:
     uint32_t Play(const std::vector<float>* clip, float gain, bool loop = false, int64_t delayFrames = 0);
     // Fades the voice out over `fadeSeconds` (0: at once). Unknown handles are ignored.
     void Stop(uint32_t handle, float fadeSeconds = 0.05f);
-    // Fades every voice out.
-    void StopAll(float fadeSeconds = 0.05f);
+    // Fades every voice out but the one of `keep` (0: none kept).
+    void StopAll(float fadeSeconds = 0.05f, uint32_t keep = 0);
     bool IsPlaying(uint32_t handle) const;
     int ActiveVoices() const;
 

@@ -1,5 +1,5 @@
-// Interfaces of the services that live outside the game: haptics, the device
-// log, the analytics SDK and the ads mediation SDK. The engine provides a real
+// Interfaces of the services that live outside the game: haptics, sound, the
+// device log, the analytics SDK and the ads mediation SDK. The engine provides a real
 // local implementation of each and a recording one for tests.
 #pragma once
 
@@ -15,6 +15,31 @@ class IHaptics {
 public:
     virtual ~IHaptics() = default;
     virtual void Play(HapticKind kind) = 0;
+};
+
+// The moments of play that have a sound. `amount` says how much: the tower's
+// height for a pick-up, the boxes lost for a break, the marker (1 = lowest)
+// for a height marker passed at the finish; 0 for the rest.
+enum class SoundCue {
+    BoxPickedUp,
+    BoxLanded,
+    BoxesBrokeOff,
+    RunEndingHit,
+    Coin,
+    FeverStarted,
+    FeverEnded,
+    HeightMarkerPassed,
+    BoxOnTruck,
+    Result,
+    ButtonPressed,
+    GameOverPrompt,
+};
+const char* SoundCueName(SoundCue c);
+
+class ISound {
+public:
+    virtual ~ISound() = default;
+    virtual void Play(SoundCue cue, int amount) = 0;
 };
 
 // Receives every line the game writes to the device log.

@@ -1,6 +1,8 @@
 #include "feedback/HeightAnimation.h"
 
+#include "level/InstantiateHeights.h"
 #include "level/LevelUi.h"
+#include "platform/Engine.h"
 #include "platform/Physics.h"
 #include "platform/Registry.h"
 #include "platform/SceneObject.h"
@@ -16,6 +18,11 @@ void HeightAnimation::OnStart() {
 void HeightAnimation::OnTriggerBegin(Collider& other) {
     if (other.Object().tag != "Box" || done) return;
     done = true;
+    // Marker 1 (5 M) is the finish object's first child after its own four.
+    const SceneObject* finish = Object().Parent();
+    const bool onLadder = finish && finish->Get<InstantiateHeights>();
+    PlaySound(SoundCue::HeightMarkerPassed,
+              onLadder ? Object().SiblingIndex() - InstantiateHeights::kFirstMarkerChild + 1 : 0);
     StartRoutine("Anim", Anim());
 }
 

@@ -1,5 +1,6 @@
 #include "feedback/TapToContinueBehaviour.h"
 
+#include "platform/Engine.h"
 #include "platform/Registry.h"
 #include "platform/Tween.h"
 
@@ -14,6 +15,7 @@ void TapToContinueBehaviour::OnActivate() {
 }
 
 void TapToContinueBehaviour::AnimateGameOverUi() {
+    PlaySound(SoundCue::GameOverPrompt);
     StartRoutine("AnimateTA", AnimateTA());
     StartRoutine("AnimateTTC", AnimateTTC());
 }

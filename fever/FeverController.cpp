@@ -59,6 +59,7 @@ void FeverController::IncrementFever() {
     StartRoutine("FeverModeActive", FeverModeActive());
     StartRoutine("backgroundFever", backgroundFever());
     ResetToZero = true;
+    PlaySound(SoundCue::FeverStarted);
 }
 
 void FeverController::ResetFever() {
@@ -70,6 +71,7 @@ void FeverController::ResetFever() {
 }
 
 void FeverController::CancelFeverGameOver() {
+    if (ResetToZero) PlaySound(SoundCue::FeverEnded);
     StopRoutine("FeverModeActive");
     StopRoutine("backgroundFever");
     GameOver = true;
@@ -93,6 +95,7 @@ void FeverController::OnFrame() {
             Tween::Scale(Object(), 0.0f, 0.25f);
             if (::TowerController* t = Tower()) t->FeverEnabled = false;
             ResetToZero = false;
+            PlaySound(SoundCue::FeverEnded);
         }
     }
     if (ResetToZeroFail) {

@@ -18,6 +18,7 @@ void CoinBehaviour::OnTriggerBegin(Collider& other) {
     if ((tag != "Player" && tag != "Box") || done) return;
     done = true;
     PlayHaptic(HapticKind::LightImpact);
+    PlaySound(SoundCue::Coin);
     Log("CoinCollected");
 
     Camera* cam = Engine::Get().MainCamera();

@@ -26,6 +26,7 @@ void CoinUiBehaviour::GiveACoinBonus(float TimeToWait, SceneObject* BoxPos) {
 Routine CoinUiBehaviour::FinishLineAnimator() {
     co_await WaitSeconds(ttw);
     PlayHaptic(HapticKind::HeavyImpact);
+    PlaySound(SoundCue::Coin);
     Camera* cam = Engine::Get().MainCamera();
     if (cam && boxposition) Object().SetPosition(cam->WorldToScreenPoint(boxposition->Position()));
     if (Global* g = Global::Main(); g && g->EndGameCanvas) Object().SetParent(g->EndGameCanvas.Get(), true);

@@ -14,6 +14,7 @@ void EndLevelResult::SetResult() { StartRoutine("SetResultE", SetResultE()); }
 
 Routine EndLevelResult::SetResultE() {
     co_await WaitSeconds(1.0f);
+    PlaySound(SoundCue::Result);
 
     SceneObject& panel = Object();
     Tween::LocalMoveX(panel, 0.0f, 0.5f);

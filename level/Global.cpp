@@ -265,6 +265,7 @@ Routine Global::PutBoxOnTrucks() {
                 if (auto* renderer = visual->Get<MeshRenderer>())
                     if (Material* m = renderer->GetMaterial()) Tween::ColorTo(*m, Color::White(), 0.3f);
             Tween::Scale(*box, D.x, 0.3f);
+            PlaySound(SoundCue::BoxOnTruck);
         }
 
         if (layout) {

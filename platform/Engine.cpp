@@ -254,6 +254,10 @@ void PlayHaptic(HapticKind kind) {
     if (auto* h = Engine::Get().haptics) h->Play(kind);
 }
 
+void PlaySound(SoundCue cue, int amount) {
+    if (auto* s = Engine::Get().sound) s->Play(cue, amount);
+}
+
 SceneObject* Instantiate(const SceneObject& source, Vec3 position, Quat rotation, SceneObject* parent) {
     return Engine::Get().scene.Instantiate(source, position, rotation, parent);
 }

@@ -141,6 +141,7 @@ public:
 
     // Outside services; the app or a test installs them. Null ones do nothing.
     IHaptics* haptics = nullptr;
+    ISound* sound = nullptr;
     IAdsSdk* ads = nullptr;
     IAnalytics* analytics = nullptr;
     // Called between frames (after phase 8) so service events reach the game on the main thread.
@@ -176,6 +177,8 @@ inline Scene& CurrentScene() { return Engine::Get().scene; }
 inline StoredSettings& Settings() { return *Engine::Get().settings; }
 void Log(std::string_view line);
 void PlayHaptic(HapticKind kind);
+// The sound of a moment of play; nothing without a sound service.
+void PlaySound(SoundCue cue, int amount = 0);
 SceneObject* Instantiate(const SceneObject& source, Vec3 position, Quat rotation, SceneObject* parent = nullptr);
 void Destroy(SceneObject* o);
 inline DebugLines& Debug() { return Engine::Get().debug; }

@@ -111,6 +111,7 @@ void BoxBehaviour::OnFrame() {
     TriggerAnimationCo();
     StartRoutine("StartUpdateZerror", StartUpdateZerror());
     PlayHaptic(HapticKind::HeavyImpact);
+    PlaySound(SoundCue::BoxLanded);
 }
 
 void BoxBehaviour::TriggerAnimationCo() {

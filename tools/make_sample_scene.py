@@ -525,8 +525,19 @@ def coin_counter(name, position):
     ])
 
 
+def switch(name, key, caption, y):
+    """An on/off switch for one of the player's stored switches; its label says which and how it is set."""
+    return anchored(image(name, (-235, y, 0), (220, 52), (0.05, 0.08, 0.2, 0.35), radius=26,
+                          components=[comp("SettingToggle", Key=key, Caption=caption)], children=[
+        label("State", caption + " ON", (0, 0, 0), size=26, color=(1, 1, 1, 0.95)),
+    ]), *TOP_LEFT)
+
+
 def main_menu():
     return canvas("MainMenuCanvas", [
+        switch("Sound", "SoundOn", "SOUND", 590),
+        switch("Music", "MusicOn", "MUSIC", 528),
+        switch("Haptics", "HapticsOn", "HAPTICS", 466),
         label("Title", "SWAYSTACK", (0, 390, 0), size=88, color=(1, 1, 1, 1), outline=(0.1, 0.15, 0.35, 0.8)),
         label("Subtitle", "stack high, sway low", (0, 320, 0), size=34, color=(1, 0.95, 0.8, 1)),
         label("Level", "LEVEL : 1", (0, 230, 0), size=52, color=(1, 0.85, 0.25, 1)),

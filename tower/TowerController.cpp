@@ -218,6 +218,7 @@ void TowerController::TowerStep() {
 
 void TowerController::BreakAbove(int i) {
     PlayHaptic(HapticKind::Warning);
+    PlaySound(SoundCue::BoxesBrokeOff, NumberOfBox() - i);
     Global* global = MainGlobal();
     if (global) global->animatewarning();
     CameraFollow* cam = MainCameraFollow();
@@ -256,6 +257,7 @@ void TowerController::OnTriggerBegin(Collider& other) {
     bb->AddToTower(record, *this);
     other.SetTrigger(false);
     boxes.push_back(std::move(record));
+    PlaySound(SoundCue::BoxPickedUp, NumberOfBox());
     if (global) global->ResetNumber();
     if (CameraFollow* cam = MainCameraFollow()) cam->ResetCameraPosition();
 }
@@ -284,6 +286,7 @@ void TowerController::CollisionCheck() {
 
 void TowerController::GameOver() {
     PlayHaptic(HapticKind::Failure);
+    PlaySound(SoundCue::RunEndingHit);
     Global::GameStop = true;
     PlayerController* pc = Controller();
     if (pc && pc->PlayerAnimator) pc->PlayerAnimator->SetInteger("CharAnimStat", 5);

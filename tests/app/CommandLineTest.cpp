@@ -109,6 +109,29 @@ TEST(CommandLine, AlsoAtTakesACommaSeparatedListOfFrames) {
     EXPECT_EQ(cl.windowed.alsoAtFrames, (std::vector<int>{60, 120, 240}));
 }
 
+struct MuteCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool muted;
+};
+
+class CommandLineMute : public ::testing::TestWithParam<MuteCase> {};
+
+TEST_P(CommandLineMute, SilencesOnlyTheRunThatAsks) {
+    CommandLine cl = Parse(GetParam().args);
+    ASSERT_EQ(cl.mode, CommandLine::Mode::Window) << cl.err;
+    EXPECT_EQ(cl.windowed.mute, GetParam().muted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, CommandLineMute,
+    ::testing::Values(MuteCase{"SoundByDefault", {}, false},
+                      MuteCase{"MutedWindow", {"--mute"}, true},
+                      MuteCase{"MutedScreenshotRun", {"--screenshot", "a.png", "--frames", "9", "--mute"}, true},
+                      MuteCase{"MutedReplay", {"--replay", "r.swayreplay", "--mute"}, true},
+                      MuteCase{"ScreenshotRunWithSound", {"--screenshot", "a.png", "--frames", "9"}, false}),
+    [](const ::testing::TestParamInfo<MuteCase>& info) { return std::string(info.param.name); });
+
 TEST(CommandLine, CheckSceneNamesItsFile) {
     CommandLine cl = Parse({"--check-scene", "scenes/x.json"});
     EXPECT_EQ(cl.mode, CommandLine::Mode::CheckScene);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Engine.h"
@@ -380,5 +381,27 @@ TEST_F(EngineTest, PrivateMaterialCopyLeavesTheSharedOneAlone) {
     EXPECT_EQ(r2->GetMaterial()->color, Color(1, 0, 0, 1));
     EXPECT_EQ(r1->GetMaterial()->color, Color(0, 1, 0, 1));
     EXPECT_NE(r1->GetMaterial(), r2->GetMaterial());
+}
+}  // namespace
+
+namespace {
+// The sound service: a cue reaches the installed service with its amount; with
+// none installed a cue does nothing.
+class CueLog : public ISound {
+public:
+    void Play(SoundCue cue, int amount) override { heard.push_back({cue, amount}); }
+    std::vector<std::pair<SoundCue, int>> heard;
+};
+
+TEST(EngineSound, ACueReachesTheInstalledServiceAndNothingHappensWithoutOne) {
+    Engine engine;
+    PlaySound(SoundCue::Coin);  // no service: nothing to reach
+    CueLog log;
+    engine.sound = &log;
+    PlaySound(SoundCue::BoxPickedUp, 7);
+    PlaySound(SoundCue::Result);
+    ASSERT_EQ(log.heard.size(), 2u);
+    EXPECT_EQ(log.heard[0], std::make_pair(SoundCue::BoxPickedUp, 7));
+    EXPECT_EQ(log.heard[1], std::make_pair(SoundCue::Result, 0));
 }
 }  // namespace

@@ -1,0 +1,148 @@
+// The sound service on a mixer without a device: which clip each cue starts,
+// and when; the loops of fever and music; the switches and the mute.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "audio/Effects.h"
+#include "audio/Mixer.h"
+#include "audio/SoundPlayer.h"
+#include "platform/Log.h"
+
+namespace {
+constexpr int kRate = EffectBank::kSampleRate;
+
+struct LogLines : ILogSink {
+    void Write(std::string_view line) override { lines.emplace_back(line); }
+    std::vector<std::string> lines;
+};
+
+class SoundPlayerTest : public ::testing::Test {
+protected:
+    SoundPlayerTest() { log.AddSink(&lines); }
+    static const EffectBank& Bank() {
+        static const EffectBank bank = SynthesizeEffects();
+        return bank;
+    }
+    // The left channel of the next `frames` frames.
+    std::vector<float> Listen(int frames) {
+        std::vector<float> out(static_cast<std::size_t>(frames) * 2);
+        mixer.Render(out.data(), frames);
+        std::vector<float> left;
+        for (int f = 0; f < frames; ++f) left.push_back(out[2 * f]);
+        return left;
+    }
+    // `clip` times `gain`, starting `at` frames in, over `frames` frames.
+    static std::vector<float> Expect(const std::vector<float>& clip, float gain, int at, int frames) {
+        std::vector<float> want(static_cast<std::size_t>(frames), 0.0f);
+        for (std::size_t i = 0; i < clip.size() && at + i < want.size(); ++i) want[at + i] = clip[i] * gain;
+        return want;
+    }
+    static void ExpectSame(const std::vector<float>& got, const std::vector<float>& want) {
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], want[i], 1e-6f) << "frame " << i;
+    }
+
+    SoundPlayer::Switches switches;
+    Mixer mixer{kRate};
+    DeviceLog log;
+    LogLines lines;
+    SoundPlayer player{Bank(), mixer, nullptr, [this] { return switches; }, &log};
+};
+
+TEST_F(SoundPlayerTest, APickUpSoundsTheNoteOfTheTowersHeight) {
+    player.Play(SoundCue::BoxPickedUp, 4);
+    ExpectSame(Listen(9000), Expect(Bank().Clip(Effect::PickUp, 3), 0.9f, 0, 9000));
+    ASSERT_EQ(lines.lines.size(), 1u);
+    EXPECT_EQ(lines.lines[0], "sound: box picked up 4 at 0");
+}
+
+TEST_F(SoundPlayerTest, FinishStepsClimbInOrderWhateverOrderTheMarkersReport) {
+    // Three markers touched in one step, reported top first: their steps still
+    // sound from the lowest up, 70 ms (3360 frames) apart.
+    player.Play(SoundCue::HeightMarkerPassed, 3);
+    player.Play(SoundCue::HeightMarkerPassed, 1);
+    player.Play(SoundCue::HeightMarkerPassed, 2);
+    std::vector<float> want(14000, 0.0f);
+    for (int marker = 1; marker <= 3; ++marker) {
+        const std::vector<float> one = Expect(Bank().Clip(Effect::HeightStep, marker - 1), 0.8f, 3360 * (marker - 1), 14000);
+        for (std::size_t i = 0; i < want.size(); ++i) want[i] += one[i];
+    }
+    ExpectSame(Listen(14000), want);
+}
+
+TEST_F(SoundPlayerTest, TheGameOverPromptWaitsHalfASecondAfterTheCrash) {
+    player.Play(SoundCue::GameOverPrompt, 0);
+    ExpectSame(Listen(30000), Expect(Bank().Clip(Effect::GameOverPrompt), 0.8f, 24000, 30000));
+}
+
+TEST_F(SoundPlayerTest, FeverLoopsFromItsStartToItsEndOrTheNextSceneLoad) {
+    player.Sync(0);
+    player.Play(SoundCue::FeverStarted, 0);
+    Listen(kRate * 2);
+    EXPECT_TRUE(player.FeverLoopPlaying());
+    player.Play(SoundCue::FeverEnded, 0);
+    Listen(kRate / 2);
+    EXPECT_FALSE(player.FeverLoopPlaying());
+
+    player.Play(SoundCue::FeverStarted, 0);
+    Listen(kRate);
+    player.Sync(1);  // the scene was loaded anew while fever was on
+    Listen(kRate / 2);
+    EXPECT_FALSE(player.FeverLoopPlaying());
+}
+
+TEST_F(SoundPlayerTest, MusicFollowsItsSwitchAndKeepsPlayingWhenSoundGoesOff) {
+    player.Sync(0);
+    EXPECT_FALSE(player.MusicPlaying());  // off unless asked for
+    switches.music = true;
+    player.Sync(0);
+    EXPECT_TRUE(player.MusicPlaying());
+    player.Play(SoundCue::Coin, 0);
+    switches.sound = false;
+    player.Sync(0);
+    Listen(kRate / 10);
+    EXPECT_TRUE(player.MusicPlaying());
+    EXPECT_EQ(mixer.ActiveVoices(), 1);  // the coin was cut, the music plays on
+    switches.music = false;
+    player.Sync(0);
+    Listen(kRate);
+    EXPECT_FALSE(player.MusicPlaying());
+}
+
+struct Silenced {
+    const char* name;
+    bool soundSwitch;
+    bool muted;
+};
+
+class SilentPlayer : public SoundPlayerTest, public ::testing::WithParamInterface<Silenced> {};
+
+TEST_P(SilentPlayer, MakesNoSoundButStillLogsEveryCue) {
+    switches.sound = GetParam().soundSwitch;
+    switches.music = true;
+    player.SetMuted(GetParam().muted);
+    player.Sync(0);
+    player.Play(SoundCue::Coin, 0);
+    player.Play(SoundCue::FeverStarted, 0);
+    player.Play(SoundCue::GameOverPrompt, 0);
+    const std::vector<float> out = Listen(kRate);
+    // Muted, nothing at all; switched off, the music alone (its own switch is on).
+    if (GetParam().muted) {
+        for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f) << "frame " << i;
+    }
+    EXPECT_EQ(player.MusicPlaying(), !GetParam().muted);
+    EXPECT_FALSE(player.FeverLoopPlaying());
+    EXPECT_EQ(mixer.ActiveVoices(), GetParam().muted ? 0 : 1);
+    ASSERT_EQ(lines.lines.size(), 3u);
+    EXPECT_EQ(lines.lines[0], "sound: coin 0 at 0 silent");
+}
+
+INSTANTIATE_TEST_SUITE_P(SoundPlayer, SilentPlayer,
+                         ::testing::Values(Silenced{"SoundSwitchedOff", false, false},
+                                           Silenced{"MutedForTheRun", true, true},
+                                           Silenced{"MutedAndSwitchedOff", false, true}),
+                         [](const ::testing::TestParamInfo<Silenced>& i) { return std::string(i.param.name); });
+
+}  // namespace
