@@ -355,19 +355,28 @@ def start_chunk():
 
 def height_marker_template():
     # The rung's trigger fills the metre around its height so every box of a
-    # passing tower touches the rung at its level; what shows is a tick and a
-    # label at the left edge of the road (the rung's own renderer stays off).
+    # passing tower touches the rung at its level; what shows is a tick on the
+    # left rail and a label just inside the road (the rung's own renderer stays
+    # off). A rung shows only once the character is near it and the tower reaches
+    # within a rung or two of it, so the ladder climbs beside the tower.
     return obj("HeightMarker", layer=LAYER_MARKER, scale=(12, 0.04, 0.04), components=[
         comp("MeshRenderer", enabled=False, mesh="box", material="Finish", castShadow=False),
         comp("BoxCollider", size=[1, 25, 6], isTrigger=True),
         comp("HeightAnimation", ColorA=[1, 0.84, 0.2, 1]),
+        # The rungs show as the tower reaches the line, once the run's HUD has gone.
+        comp("HeightLabelReveal", revealDistance=6, aboveTop=1.5),
     ], children=[
         obj("Panel", position=(-0.5, 0, 0), scale=(1 / 12, 25, 25), children=[
             # World labels are sized in world units: font size times the object's scale.
-            label("Label", "0 M", (-1.6, 0, 0), size=30, color=(1, 1, 1, 1), scale=(0.018, 0.018, 0.018)),
-            visual("Tick", "box", "Finish", (-0.3, 0, 0), (0.9, 0.07, 0.07), shadow=False),
+            # The rungs stand one unit apart; the largest label (font 60) stays under that.
+            label("Label", "0 M", (1.6, 0, 0), size=30, color=(1, 1, 1, 1), scale=(0.014, 0.014, 0.014),
+                  align="left"),
+            visual("Tick", "box", "Finish", (0.9, 0, 0), (0.9, 0.07, 0.07), shadow=False),
         ]),
     ])
+
+
+TRUCK_LANE_X = 3.9
 
 
 def finish_template():
@@ -401,7 +410,8 @@ def finish_template():
         ]),
         obj("Barrier", position=local((0, 0.9, 4.0)), scale=lscale((2 * TRACK_HALF, 1.8, 0.4)),
             components=[mesh("box", "Barrier")]),
-        obj("TruckSpot", position=local((0, 0, 19.0)), scale=lscale((1, 1, 1))),
+        # The convoy waits in the right lane, so the tower never hides the loading.
+        obj("TruckSpot", position=local((TRUCK_LANE_X, 0, 19.0)), scale=lscale((1, 1, 1))),
     ])
 
 
@@ -614,7 +624,9 @@ def end_game():
         return y - RESULT_Y
 
     return canvas("EndGameCanvas", [
-        image("HeightPanel", (0, 250, 0), (380, 150), (1, 1, 1, 0.0), radius=24, components=[
+        # A little left of the middle: the coins that fly from the trucks (in the right
+        # lane) to the coin counter at the top right pass to its right.
+        image("HeightPanel", (-60, 250, 0), (320, 150), (1, 1, 1, 0.0), radius=24, components=[
             comp("HeightTextAnim", Golden=[1, 0.8, 0.15, 1])], children=[
             label("Height", "0M", (0, 12, 0), size=86, color=(0.2, 0.25, 0.4, 0.0), outline=(0.1, 0.1, 0.2, 0.9)),
             label("Best", "BEST:0M", (0, -52, 0), size=30, color=(0.35, 0.4, 0.55, 0.0), outline=(0, 0, 0, 0)),
