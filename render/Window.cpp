@@ -155,7 +155,7 @@ public:
             const double work =
                 static_cast<double>(SDL_GetPerformanceCounter() - now) / static_cast<double>(frequency);
             const int rate = _engine.time.targetFrameRate > 0 ? _engine.time.targetFrameRate : 60;
-            _quality.AddFrame(work, 1.0 / rate);
+            if (_quality.AddFrame(work, 1.0 / rate)) LogQuality(1.0 / rate);
             _frameStats.AddFrame(interval, work);
             if (!shot) Pace(now, frequency);
         }
@@ -180,6 +180,14 @@ private:
             ChosenQuality(engine.settings ? engine.settings->Read(kQualitySettingKey, kQualityAuto) : kQualityAuto);
         if (chosen == kQualityAuto && !opt.screenshotPath.empty()) return QualityGovernor(kTopQuality);
         return QualityGovernor(chosen);
+    }
+
+    // A change of level is rare (the governor waits ever longer before a step up): each one is logged.
+    void LogQuality(double budget) {
+        char line[128];
+        std::snprintf(line, sizeof line, "render: quality level %d of %d (a median frame of %.1f ms for %.1f ms)",
+                      _quality.Level(), kTopQuality, _quality.LastMedian() * 1000.0, budget * 1000.0);
+        _engine.log.Write(line);
     }
 
     void SetFocus(bool focused) {

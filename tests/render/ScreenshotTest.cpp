@@ -462,6 +462,9 @@ struct ScreenCase {
     // (measured 0; a frame shown one frame early or late differs by about 2). At depth 16 the capture tool
     // widens the 5- and 6-bit channels to 8 bits with another rounding than GL's read does (measured 1.75).
     float tolerance;
+    // The render quality level, or -1 for the top one (4x multisampling at the window's size); level 0 draws
+    // half-size without multisampling and is scaled up into the window.
+    int quality = -1;
 };
 
 class WindowCaptureTest : public ScreenshotTest, public ::testing::WithParamInterface<ScreenCase> {};
@@ -476,7 +479,8 @@ TEST_P(WindowCaptureTest, TheWindowShowsTheScreenshotsFrame) {
     Shot root;
     std::pair<int, int> where{0, 0};
     const std::string screen = "720x1280x" + std::to_string(c.depth);
-    int rc = Capture("game", 150, true, shot, "SWAYSTACK_SHOT_ROOT=1", screen, &root, &where);
+    const std::string quality = c.quality < 0 ? "" : " SWAYSTACK_QUALITY=" + std::to_string(c.quality);
+    int rc = Capture("game", 150, true, shot, "SWAYSTACK_SHOT_ROOT=1" + quality, screen, &root, &where);
     if (rc == kNoDisplay) GTEST_SKIP() << kNoDisplaySkip;
     ASSERT_EQ(rc, 0) << "the screenshot job failed";
     ASSERT_EQ(shot.width, 720);
@@ -496,7 +500,8 @@ TEST_P(WindowCaptureTest, TheWindowShowsTheScreenshotsFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, WindowCaptureTest,
                          ::testing::Values(ScreenCase{"Depth24", 24, 1.0f}, ScreenCase{"Depth16", 16, 3.0f},
-                                           ScreenCase{"Depth30", 30, 1.0f}),
+                                           ScreenCase{"Depth30", 30, 1.0f},
+                                           ScreenCase{"Depth24WithoutMultisampling", 24, 1.0f, 0}),
                          [](const ::testing::TestParamInfo<ScreenCase>& info) { return info.param.name; });
 
 }  // namespace
