@@ -122,6 +122,7 @@ void Autopilot::Look(Engine& e, const PlayerController& pc) {
     _view.walls.clear(), _view.bars.clear(), _view.boxes.clear(), _view.tower.clear();
     _view.character = p;
     _view.forwardSpeed = pc.Zspeed;
+    _view.frameTime = e.time.unscaledDeltaTime;
     if (Global* global = Global::Main(); global && global->OurTower)
         if (auto* tower = global->OurTower->Get<TowerController>())
             for (const auto& b : tower->boxes) _view.tower.push_back({b->position.x - p.x, b->position.y});
@@ -162,6 +163,8 @@ float Autopilot::ChooseX(Engine& e, const PlayerController& pc) {
     Look(e, pc);
     const float x0 = pc.Object().Position().x;
     const float x1 = _planner.Plan(_view);
+    // Frames longer than a slice: the character has time to get there and stay.
+    if (_view.frameTime > _planner.tuning().slice * 1.5f) return x1;
     // The character covers `smoothness` of the way to its target per fixed step:
     // aim past the planned point so that it is there one slice from now.
     const float s = Clamp01(pc.smoothness);

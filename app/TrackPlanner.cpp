@@ -18,6 +18,8 @@ float TrackPlanner::Plan(const TrackView& v) {
     const int reach = std::max(1, static_cast<int>(std::floor(t.maxSideSpeed * t.slice / t.lane + 1e-4f)));
     const float step = speed * t.slice;  // world units along the track per slice
     const float x0 = Clamp(v.character.x, -t.roadHalfWidth, t.roadHalfWidth);
+    // Slices 1 .. held - 1 keep the x of slice 1: the finger waits for the next frame.
+    const int held = std::min(slices, std::max(1, static_cast<int>(std::ceil(v.frameTime / t.slice - 1e-3f))));
     auto laneX = [&](int j) { return -t.roadHalfWidth + static_cast<float>(j) * t.lane; };
     auto zAt = [&](int k) { return v.character.z + static_cast<float>(k) * step; };
 
@@ -77,7 +79,8 @@ float TrackPlanner::Plan(const TrackView& v) {
         for (int j = 0; j < lanes; ++j) {
             float best = 1e30f;
             int bestJ = j;
-            for (int j2 = std::max(0, j - reach); j2 <= std::min(lanes - 1, j + reach); ++j2) {
+            const int lo = k < held ? j : std::max(0, j - reach), hi = k < held ? j : std::min(lanes - 1, j + reach);
+            for (int j2 = lo; j2 <= hi; ++j2) {
                 bool wall;
                 const float c = edge(k, laneX(j), laneX(j2), wall) + _cost[static_cast<size_t>(j2)];
                 if (c < best || (c == best && std::abs(j2 - j) < std::abs(bestJ - j))) best = c, bestJ = j2;

@@ -24,6 +24,9 @@ struct TrackView {
     std::vector<Bounds> boxes;  // loose boxes that the tower picks up when it touches them
     Vec3 character;             // the character's position (its feet)
     float forwardSpeed = 26;    // units per second along +z
+    // Seconds until the finger can move again (the length of a frame): the target
+    // chosen now holds that long, however slow the frames come.
+    float frameTime = 0;
     // The tower's boxes from the bottom up: their x relative to the character and their height.
     struct TowerBox {
         float dx, y;

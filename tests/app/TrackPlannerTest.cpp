@@ -87,6 +87,25 @@ INSTANTIATE_TEST_SUITE_P(
         GapCase{"LateGateAtLevelSixty", 46.0f, -3.0f, {Wall(-5, 1, 14)}, {{1.45f, 4.55f}}}),
     [](const ::testing::TestParamInfo<GapCase>& info) { return std::string(info.param.name); });
 
+TEST(TrackPlanner, ASlowFrameHoldsTheTargetForTheWholeFrame) {
+    // Frames of 0.2 s (a slow window) at level 20 (32.67 units/s): the target chosen now
+    // stands for 6.5 units of track. The right half is closed 4 units ahead and a box waits
+    // at x 3 behind it: the held x must keep the body clear of the wall (x <= 0.6 - 0.45).
+    TrackView v;
+    v.character = {0, 0, 0};
+    v.forwardSpeed = 32.67f;
+    v.frameTime = 0.2f;
+    v.walls = {Wall(0.6f, 5, 4)};
+    v.boxes = {Box(3, 9)};
+    TrackPlanner p;
+    const float x = p.Plan(v);
+    EXPECT_LE(x, 0.15f);
+    // Six slices of 1/30 s make the frame: slices 1 to 5 keep the first one's x.
+    ASSERT_GT(p.Path().size(), 6u);
+    for (size_t k = 1; k <= 5; ++k) EXPECT_FLOAT_EQ(p.Path()[k], x) << "slice " << k;
+    EXPECT_FALSE(p.Blocked());
+}
+
 TEST(TrackPlanner, AnOpenRoadKeepsTheHandStill) {
     TrackView v;
     v.character = {1.25f, 0, 40};
