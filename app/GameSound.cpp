@@ -38,5 +38,7 @@ GameSound::~GameSound() {
 
 void GameSound::Sync() { _player->Sync(_engine.SceneLoads()); }
 
+void GameSound::SetPaused(bool paused) { _output->SetPaused(paused); }
+
 bool GameSound::DeviceOpen() const { return _output->IsOpen(); }
 #endif

@@ -23,6 +23,8 @@ public:
 
     // Once per frame, before the engine's frame.
     void Sync();
+    // The game stands still (paused, the window away): its sound waits too.
+    void SetPaused(bool paused);
     bool DeviceOpen() const;
 
 private:

@@ -127,6 +127,7 @@ int PlayReplayInWindow(const WindowedOptions& options) {
         playback.Step(e, dt);
     };
     w.onKey = [&](const std::string& key) { playback.Key(key); };
+    w.onHold = [&](bool held) { sound.SetPaused(held); };
     w.status = [&] { return playback.Status(); };
     return RunWindowed(*game->engine, w, nullptr);
 }
@@ -173,6 +174,7 @@ int WindowedMain(const WindowedOptions& options) {
         recorder.AfterFrame(e);
         if (keepRuns) keeper.AfterFrame(e);
     };
+    w.onHold = [&](bool held) { sound.SetPaused(held); };
     TuningPanel panel(options.scenePath.empty() ? DefaultScenePath() : options.scenePath, options.panel);
     w.tool = &panel;
     Autopilot pilot;

@@ -45,6 +45,10 @@ bool SdlAudioOutput::Open(Mixer& mixer, DeviceLog* log) {
     return true;
 }
 
+void SdlAudioOutput::SetPaused(bool paused) {
+    if (_device != 0) SDL_PauseAudioDevice(_device, paused ? 1 : 0);
+}
+
 void SdlAudioOutput::Close() {
     if (_device != 0) {
         SDL_CloseAudioDevice(_device);

@@ -24,6 +24,9 @@ public:
     bool Open(Mixer& mixer, DeviceLog* log);
     void Close();
     bool IsOpen() const { return _device != 0; }
+    // Holds the device (nothing is rendered, the mixer's voices wait where they
+    // are) while the game stands still, and lets it go on after.
+    void SetPaused(bool paused);
     const std::string& DriverName() const { return _driver; }
 
     void Lock() override;

@@ -122,6 +122,10 @@ public:
             const float realDt = dt;
             if (_tool) dt = _tool->Advance(_engine, dt);
             const bool runs = !paused && dt > 0;
+            if (_opt.onHold && runs == _held) {
+                _held = !runs;
+                _opt.onHold(_held);
+            }
             const Uint64 frameStart = SDL_GetPerformanceCounter();
             if (runs && _opt.playback) {
                 _opt.playback(_engine, dt);
@@ -321,6 +325,7 @@ private:
     Vec2 _windowSize{720, 1280}, _drawable{720, 1280};
     std::vector<uint8_t> _pixels;
     PressRouter _router;
+    bool _held = false;  // the game stood still last frame
     bool _focusPaused = false;
     bool _screenshotRequested = false;
 };

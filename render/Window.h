@@ -39,6 +39,9 @@ struct WindowOptions {
     std::function<void(const std::string& key)> onKey;
     // A line shown along the top of the screen while it returns text.
     std::function<std::string()> status;
+    // Called when the game stops playing (the pause screen, the window losing
+    // focus, a held tuning panel) and when it goes on again.
+    std::function<void(bool held)> onHold;
     // A development tool over the game (the tuning panel), or none.
     WindowTool* tool = nullptr;
 };

@@ -132,5 +132,42 @@ TEST(SdlAudioOutput, TheDiskDriverRecordsEachEffectAtItsLoggedFrame) {
     std::filesystem::remove_all(dir, ec);
 }
 
+TEST(SdlAudioOutput, HeldTheDeviceRendersNothingUntilItGoesOn) {
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("swaystack-hold-" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(dir);
+    ScopedEnv env;
+    env.Set("SDL_AUDIODRIVER", "disk");
+    env.Set("SDL_DISKAUDIOFILE", dir + "/out.raw");
+    env.Set("SDL_DISKAUDIODELAY", "1");
+    DeviceLog log;
+    LogLines lines;
+    log.AddSink(&lines);
+    Mixer mixer(EffectBank::kSampleRate);
+    SdlAudioOutput output;
+    if (!output.Open(mixer, &log)) GTEST_SKIP() << "this SDL has no disk audio driver: " << lines.lines.at(0);
+    auto rendered = [&] {
+        output.Lock();
+        const int64_t n = mixer.FramesRendered();
+        output.Unlock();
+        return n;
+    };
+    auto waitPast = [&](int64_t frames) {
+        for (int i = 0; i < 20000 && rendered() <= frames; ++i) SDL_Delay(1);
+        return rendered();
+    };
+    ASSERT_GT(waitPast(2400), 2400);
+    output.SetPaused(true);
+    SDL_Delay(20);  // a block already under way may finish
+    const int64_t held = rendered();
+    SDL_Delay(200);  // some ten blocks at the disk driver's pace
+    EXPECT_EQ(rendered(), held) << "the mixer ran on while the game was paused";
+    output.SetPaused(false);
+    EXPECT_GT(waitPast(held + 4800), held + 4800) << "the sound did not go on";
+    output.Close();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
 }  // namespace
 #endif
