@@ -45,8 +45,9 @@ std::string DefaultScenePath() {
 std::unique_ptr<Game> CreateGame(const GameOptions& options, std::vector<std::string>& errors,
                                  std::unique_ptr<IHaptics> haptics) {
     std::string scenePath = options.scenePath.empty() ? DefaultScenePath() : options.scenePath;
-    // Refuse a bad scene before anything runs or touches stored data.
-    if (!CheckSceneFile(scenePath, errors)) return nullptr;
+    // Refuse a bad scene before anything runs or touches stored data; the file is read once.
+    std::shared_ptr<const SceneData> scene = CheckedSceneFile(scenePath, errors);
+    if (!scene) return nullptr;
 
     EngineConfig config;
     config.dataDirectory = options.dataDirectory.empty() ? DefaultDataDirectory() : options.dataDirectory;
@@ -83,7 +84,7 @@ std::unique_ptr<Game> CreateGame(const GameOptions& options, std::vector<std::st
     game->scenePath = scenePath;
     game->startValues = e.settings->All();
     game->adsCloseThemselves = options.headlessAds;
-    if (!RegisterSceneFile(e, "SampleScene", scenePath, errors)) return nullptr;
+    RegisterSceneData(e, "SampleScene", std::move(scene));
     e.LoadSceneNow("SampleScene");
     return game;
 }

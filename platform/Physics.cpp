@@ -73,7 +73,10 @@ Vec3 PhysicsBody::Velocity() const {
 void PhysicsBody::SetVelocity(Vec3 v) {
     if (!IsFinite(v)) return;
     _pendingVelocity = v;
-    if (_impl && _impl->inWorld) _impl->rb.setLinearVelocity(ToBt(v));
+    if (_impl && _impl->inWorld) {
+        _impl->rb.setLinearVelocity(ToBt(v));
+        _impl->Wake();  // a resting kinematic body has its velocity worked out again
+    }
 }
 
 Vec3 PhysicsBody::AngularVelocity() const {
@@ -87,7 +90,10 @@ void PhysicsBody::SetAngularVelocity(Vec3 w) {
     if (_freezeRot[1]) w.y = 0;
     if (_freezeRot[2]) w.z = 0;
     _pendingAngular = w;
-    if (_impl && _impl->inWorld) _impl->rb.setAngularVelocity(ToBt(w));
+    if (_impl && _impl->inWorld) {
+        _impl->rb.setAngularVelocity(ToBt(w));
+        _impl->Wake();
+    }
 }
 
 void PhysicsBody::SetDrag(float d) {

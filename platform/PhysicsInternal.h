@@ -53,6 +53,41 @@ enum ObjectBits : int {
     kHasBody = 2,     // the object moves with a body (dynamic or kinematic)
     kDynamic = 4,     // the object is a dynamic body's rigid body
     kTrigger = 8,     // the object is a trigger (user pointer: Collider::Impl)
+    kResting = 16,    // a kinematic body held still and left asleep (see SyncPoses)
+};
+
+// Bullet skips the pairs of two sleeping objects. Static colliders always sleep;
+// a kinematic body that holds still is put to sleep too, only so that Bullet
+// stops working it out every step, so its pairs are still tested as when it was
+// awake.
+class Dispatcher : public btCollisionDispatcher {
+public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+        if ((a->getUserIndex() | b->getUserIndex()) & kResting) return a->checkCollideWith(b) && b->checkCollideWith(a);
+        return btCollisionDispatcher::needsCollision(a, b);
+    }
+};
+
+// Bullet re-boxes every awake object each step, in the order the objects
+// joined the world; the broadphase keeps the order in which it saw them. A
+// resting object is handed back its unchanged box at its turn (without working
+// the box out again), so the broadphase sees the same sequence as if it were
+// awake and finds its pairs in the same order.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void updateAabbs() override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            if (m_forceUpdateAllAabbs || o->isActive()) {
+                updateSingleAabb(o);
+            } else if (o->getUserIndex() & kResting) {
+                btBroadphaseProxy* p = o->getBroadphaseHandle();
+                m_broadphasePairCache->setAabb(p, p->m_aabbMin, p->m_aabbMax, m_dispatcher1);
+            }
+        }
+    }
 };
 
 // A collider's Bullet shape, rebuilt in place when its size or its object's
@@ -113,6 +148,9 @@ struct PhysicsBody::Impl {
     bool inWorld = false;
     bool kinematicInWorld = false;
     bool needsRebuild = false;  // the compound's children changed; re-add before the next use
+    // Kinematic only: steps in a row with the same pose, and whether it rests (asleep, kResting).
+    int stillSteps = 0;
+    bool resting = false;
     int layerInWorld = 0;
     int maskInWorld = 0;
     // The object's pose as written back after the last step (or taken when added):
@@ -133,6 +171,21 @@ struct PhysicsBody::Impl {
     }
     btTransform ToObject(const btTransform& bodyPose) const {
         return offsetIsIdentity ? bodyPose : bodyPose * offset.inverse();
+    }
+    // A kinematic body that kept its pose for two steps rests: Bullet has worked
+    // out its (still) velocity from equal poses and would only repeat it, so it
+    // sleeps until it moves again or its velocity is set.
+    void Rest() {
+        rb.forceActivationState(ISLAND_SLEEPING);
+        rb.setUserIndex(rb.getUserIndex() | physics_internal::kResting);
+        resting = true;
+    }
+    void Wake() {
+        stillSteps = 0;
+        if (!resting) return;
+        rb.forceActivationState(DISABLE_DEACTIVATION);
+        rb.setUserIndex(rb.getUserIndex() & ~physics_internal::kResting);
+        resting = false;
     }
     // The velocity a freshly added dynamic body starts with.
     Vec3 StartVelocity() const { return owner._pendingVelocity; }
@@ -193,10 +246,10 @@ struct PhysicsWorld::Impl {
 
     PhysicsWorld& owner;
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
+    physics_internal::Dispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    physics_internal::DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     Filter filter;
 
     std::vector<PhysicsBody::Impl*> bodies;
@@ -267,6 +320,7 @@ struct PhysicsWorld::Impl {
     void SyncChild(PhysicsBody::Impl& b, Collider::Impl& c, const Pose& bodyPose, bool& changed,
                    bool& resized);
     void SyncStandalone(Collider::Impl& c);
+    void SkipIdleGyroscopic();
     void ForgetContacts(btCollisionObject& o);
     void WriteBack();
     void CollectContacts();

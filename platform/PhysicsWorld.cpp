@@ -6,6 +6,12 @@
 // hierarchy looked at again (a body appearing above colliders, a re-parent),
 // which are resolved at the start of the next step or query. Nothing in the
 // per-step path allocates once the vectors have grown to the scene's size.
+//
+// Static colliders sleep in Bullet and are re-boxed here when moved. A kinematic
+// body that holds still sleeps too ("rests": Bullet skips working out its pose,
+// velocity and box again) and wakes when moved or given a velocity; its pairs
+// are still tested and the broadphase still sees it at its turn, so resting
+// changes nothing the game can see, down to the last bit.
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 
 #include <cmath>
@@ -193,6 +199,7 @@ void PhysicsBody::Impl::ApplyGravity(Vec3 g) {
 }
 
 void PhysicsBody::Impl::ApplyFreeze() {
+    Wake();  // Bullet works a resting body's velocity out again
     const auto& f = owner._freezeRot;
     rb.setAngularFactor(btVector3(f[0] ? 0 : 1, f[1] ? 0 : 1, f[2] ? 0 : 1));
     btVector3 w = rb.getAngularVelocity();
@@ -320,8 +327,11 @@ void PhysicsWorld::Impl::AddBody(PhysicsBody::Impl& b, Vec3 v, Vec3 w) {
     b.layerInWorld = layer;
     b.maskInWorld = Mask(layer);
     world.addRigidBody(&b.rb, Group(layer), b.maskInWorld);
-    // Driven bodies must never fall asleep: a velocity set on a sleeping body does nothing.
+    // Bullet never puts a body to sleep: a velocity set on a sleeping body does nothing. A
+    // kinematic body that holds still rests (SyncPoses), as if awake.
     b.rb.forceActivationState(DISABLE_DEACTIVATION);
+    b.resting = false;
+    b.stillSteps = 0;
     b.ApplyGravity(appliedGravity);
     b.writtenPosition = p.position;
     b.writtenRotation = p.rotation;
@@ -590,6 +600,7 @@ void PhysicsWorld::Impl::Step(float dt) {
     }
     Reconcile();
     SyncPoses();
+    SkipIdleGyroscopic();
     world.stepSimulation(dt, 0, dt);
     WriteBack();
     CollectContacts();
@@ -605,7 +616,12 @@ void PhysicsWorld::Impl::SyncPoses() {
         if (changed && !b->single) b->compound.recalculateLocalAabb();
         btTransform t = b->ToBody(ToBt(p.position, p.rotation));
         if (b->kinematicInWorld) {
-            b->motion.pose = t;
+            if (!(t == b->motion.pose)) {
+                b->motion.pose = t;
+                b->Wake();
+            } else if (!b->resting && ++b->stillSteps >= 2) {
+                b->Rest();
+            }
         } else if (!(p.position == b->writtenPosition) || !(p.rotation == b->writtenRotation) ||
                    (changed && b->single)) {
             // Game code placed the object since the last write-back: the body jumps there, keeping its speed.
@@ -620,6 +636,17 @@ void PhysicsWorld::Impl::SyncPoses() {
     }
     for (Collider::Impl* c : colliders)
         if (c->mode == Mode::Standalone) SyncStandalone(*c);
+}
+
+void PhysicsWorld::Impl::SkipIdleGyroscopic() {
+    // With no spin and no torque the gyroscopic term is zero: Bullet need not work it out.
+    for (PhysicsBody::Impl* b : bodies) {
+        if (!b->inWorld || b->kinematicInWorld) continue;
+        const bool idle = b->rb.getAngularVelocity().isZero() && b->rb.getTotalTorque().isZero();
+        const int flags = b->rb.getFlags();
+        b->rb.setFlags(idle ? flags & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY
+                            : flags | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
+    }
 }
 
 void PhysicsWorld::Impl::SyncChild(PhysicsBody::Impl& b, Collider::Impl& c, const Pose& bodyPose,

@@ -663,21 +663,30 @@ bool LoadSceneFile(Engine& engine, const std::string& path, std::vector<std::str
     return BuildInto(engine.scene, *data, errors, true, Whole::Fragment);
 }
 
-bool RegisterSceneFile(Engine& engine, const std::string& sceneName, const std::string& path,
-                       std::vector<std::string>& errors) {
-    auto data = ParseSceneFile(path, errors);
-    if (!data || !ValidateWholeScene(*data, errors)) return false;
-    engine.RegisterScene(sceneName, [data](Engine& e) {
-        // Checked at registration; a build of the same data meets the same checks.
+void RegisterSceneData(Engine& engine, const std::string& sceneName, std::shared_ptr<const SceneData> data) {
+    engine.RegisterScene(sceneName, [data = std::move(data)](Engine& e) {
+        // Checked before registration; a build of the same data meets the same checks.
         std::vector<std::string> problems;
         ApplyLayers(e, *data);
         if (!BuildInto(e.scene, *data, problems, true, Whole::Fragment))
             for (const std::string& line : problems) e.log.Write(line);
     });
+}
+
+bool RegisterSceneFile(Engine& engine, const std::string& sceneName, const std::string& path,
+                       std::vector<std::string>& errors) {
+    auto data = CheckedSceneFile(path, errors);
+    if (!data) return false;
+    RegisterSceneData(engine, sceneName, std::move(data));
     return true;
 }
 
-bool CheckSceneFile(const std::string& path, std::vector<std::string>& errors) {
+std::shared_ptr<const SceneData> CheckedSceneFile(const std::string& path, std::vector<std::string>& errors) {
     auto data = ParseSceneFile(path, errors);
-    return data && ValidateWholeScene(*data, errors);
+    if (!data || !ValidateWholeScene(*data, errors)) return nullptr;
+    return data;
+}
+
+bool CheckSceneFile(const std::string& path, std::vector<std::string>& errors) {
+    return CheckedSceneFile(path, errors) != nullptr;
 }

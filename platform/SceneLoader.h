@@ -62,5 +62,11 @@ bool LoadSceneFile(Engine& engine, const std::string& path, std::vector<std::str
 bool RegisterSceneFile(Engine& engine, const std::string& sceneName, const std::string& path,
                        std::vector<std::string>& errors);
 
+// Registers data that ValidateSceneData accepted under sceneName: the same as
+// RegisterSceneFile for a file already read and checked.
+void RegisterSceneData(Engine& engine, const std::string& sceneName, std::shared_ptr<const SceneData> data);
+
 // Checks a file without an engine: parse, check, scratch build, validators.
 bool CheckSceneFile(const std::string& path, std::vector<std::string>& errors);
+// The same, keeping the checked data (null on any error) for RegisterSceneData.
+std::shared_ptr<const SceneData> CheckedSceneFile(const std::string& path, std::vector<std::string>& errors);

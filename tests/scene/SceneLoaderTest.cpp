@@ -2,6 +2,8 @@
 // shared, nothing runs until the scene is whole, and a reload rebuilds it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "Probes.h"
 #include "platform/Engine.h"
 #include "platform/Physics.h"
@@ -243,6 +245,31 @@ TEST(SceneRegistration, LoadSceneRebuildsFromTheDataReadAtRegistration) {
     EXPECT_EQ(second->Target.Get(), At(engine.scene, "Player/Tower"));
     EXPECT_FALSE(engine.physics.LayersCollide(8, 9));
     EXPECT_TRUE(engine.physics.LayersCollide(1, 2));
+}
+
+TEST(SceneRegistration, CheckedDataIsBuiltWithoutReadingTheFileAgain) {
+    // The game checks its scene before it touches stored data and builds from that one reading:
+    // the file may be gone by the time the scene is registered and loaded.
+    const std::filesystem::path copy = std::filesystem::temp_directory_path() / "swaystack-read-once.json";
+    std::filesystem::copy_file(FixturePath("fixture.json"), copy, std::filesystem::copy_options::overwrite_existing);
+    std::vector<std::string> errors;
+    std::shared_ptr<const SceneData> data = CheckedSceneFile(copy.string(), errors);
+    std::filesystem::remove(copy);
+    ASSERT_TRUE(data) << ::testing::PrintToString(errors);
+    Engine engine;
+    RegisterSceneData(engine, "Fixture", data);
+    engine.LoadSceneNow("Fixture");
+    engine.RunFrames(1);
+    EXPECT_EQ(engine.scene.Roots().size(), 4u);
+    EXPECT_EQ(At(engine.scene, "Player")->Get<Probe>()->Count, -3);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST(SceneRegistration, CheckedDataIsNullWhenAValidatorRefuses) {
+    std::vector<std::string> errors;
+    EXPECT_EQ(CheckedSceneFile(FixturePath("guarded.json"), errors), nullptr);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], FixturePath("guarded.json") + ": /Gate (Guarded): Limit must be positive");
 }
 
 TEST(SceneRegistration, ABadFileRegistersNothing) {
