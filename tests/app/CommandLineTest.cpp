@@ -2,6 +2,8 @@
 // exit code 2 for every value out of its range.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <climits>
 #include <string>
 #include <vector>
@@ -58,6 +60,8 @@ struct PilotCase {
     std::vector<std::string> args;
     PilotKind pilot;
 };
+// Printed by name, so a test's listing says which case it is.
+void PrintTo(const PilotCase& c, std::ostream* os) { *os << c.name; }
 
 class CommandLinePilot : public ::testing::TestWithParam<PilotCase> {};
 
@@ -114,6 +118,8 @@ struct MuteCase {
     std::vector<std::string> args;
     bool muted;
 };
+// Printed by name, so a test's listing says which case it is.
+void PrintTo(const MuteCase& c, std::ostream* os) { *os << c.name; }
 
 class CommandLineMute : public ::testing::TestWithParam<MuteCase> {};
 
@@ -151,6 +157,8 @@ struct Refusal {
     std::vector<std::string> args;
     const char* says;  // a piece of the message
 };
+// Printed by name, so a test's listing says which case it is.
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 
 class CommandLineRefusal : public ::testing::TestWithParam<Refusal> {};
 

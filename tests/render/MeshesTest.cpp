@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <string>
 
@@ -11,6 +13,8 @@ struct MeshCase {
     MeshPrimitive primitive;
     Vec3 min, max;  // the documented extent
 };
+// Printed by name, so a test's listing says which case it is.
+void PrintTo(const MeshCase& c, std::ostream* os) { *os << MeshPrimitiveName(c.primitive); }
 
 class MeshesTest : public ::testing::TestWithParam<MeshCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "platform/Engine.h"
@@ -15,6 +17,8 @@ struct ProjectionCase {
     float fov;
     Vec2 screen;
 };
+// Printed by name, so a test's listing says which case it is.
+void PrintTo(const ProjectionCase& c, std::ostream* os) { *os << c.name; }
 
 class ProjectionTest : public ::testing::TestWithParam<ProjectionCase> {};
 

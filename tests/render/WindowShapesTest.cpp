@@ -8,6 +8,8 @@
 // each screen at three shapes and looks for the text in the pictures; it skips
 // without xvfb-run or a display. SWAYSTACK_SHAPES_KEEP=DIR keeps the pictures.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +55,8 @@ struct Shape {
     int width, height;
     Vec2 Size() const { return {static_cast<float>(width), static_cast<float>(height)}; }
 };
+// Printed by name, so a test's listing says which case it is.
+void PrintTo(const Shape& c, std::ostream* os) { *os << c.name; }
 const Shape kShapes[] = {
     {"Portrait720x1280", 720, 1280},   // the reference
     {"Default662x1177", 662, 1177},    // the window on a 1200-pixel-tall desktop

@@ -2,6 +2,8 @@
 // falling off; and the spinning triangle marker.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 #include "runner/TriangleOnBoxBehaviour.h"
@@ -40,6 +42,8 @@ struct FlightCase {
     float height;
     float duration;
 };
+// Printed by name, so a test's listing says which case it is.
+void PrintTo(const FlightCase& c, std::ostream* os) { *os << "height " << c.height; }
 
 class FlightLengthTest : public BoxBehaviourTest, public ::testing::WithParamInterface<FlightCase> {};
 

@@ -1,6 +1,8 @@
 // The camera: key-frame targets by tower size, the follow band, the glide.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tower/TowerFixture.h"
 
 namespace {
@@ -24,6 +26,8 @@ struct SizeCase {
     float weight;        // the camera factor: how far from one key frame to the next
     float y, z, pitch;   // the blended target, worked out by hand from the key frames
 };
+// Printed by name, so a test's listing says which case it is.
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.boxes << " boxes"; }
 
 class KeyFrameTest : public CameraFollowTest, public ::testing::WithParamInterface<SizeCase> {};
 

@@ -2,6 +2,8 @@
 // its braking, and the end sequence that reads off the reached height.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <climits>
 
 #include <cmath>
@@ -113,6 +115,8 @@ struct LeanCase {
     int boxes;
     int expected;  // CharAnimStat afterwards; 1 is the run-start value left alone
 };
+// Printed by name, so a test's listing says which case it is.
+void PrintTo(const LeanCase& c, std::ostream* os) { *os << c.name; }
 
 class LeanAnimationTest : public PlayerControllerTest, public ::testing::WithParamInterface<LeanCase> {};
 
@@ -243,6 +247,8 @@ struct HeightCase {
     const char* best;
     bool golden;
 };
+// Printed by name, so a test's listing says which case it is.
+void PrintTo(const HeightCase& c, std::ostream* os) { *os << c.name; }
 
 class EndSequenceTest : public FinishTest, public ::testing::WithParamInterface<HeightCase> {};
 

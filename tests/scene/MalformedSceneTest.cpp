@@ -1,6 +1,8 @@
 // Malformed scenes: each is refused with a message naming where and what.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "Probes.h"
 #include "platform/SceneLoader.h"
 #include "platform/SceneLoaderData.h"
@@ -27,6 +29,8 @@ struct Case {
     std::string text;
     std::string fragment;  // the message must hold this
 };
+// Printed by name, so a test's listing says which case it is.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class MalformedScene : public ::testing::TestWithParam<Case> {};
 
