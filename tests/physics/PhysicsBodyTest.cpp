@@ -11,19 +11,32 @@ TEST_F(PhysicsTest, VelocityDrivenBodyMovesExactlyVelocityTimesStep) {
     PhysicsBody& body = BodyOf(o);
     body.SetUseGravity(false);
     body.SetVelocity({0, 0, 3});  // set before the body enters the world
-    Vec3 start = o->Position();
     Steps(1);
-    EXPECT_EQ(o->Position(), start + Vec3(0, 0, 3) * kDt);
+    // 3 m/s over one 0.02 s step: z -2 -> -1.94.
+    EXPECT_FLOAT_EQ(o->Position().x, 1);
+    EXPECT_FLOAT_EQ(o->Position().y, 5);
+    EXPECT_FLOAT_EQ(o->Position().z, -1.94f);
 
-    const Vec3 cases[] = {{5, 0, 0}, {-2.5f, 1.25f, 26.333f}, {0, -7, 0}, {0, 0, 0}, {100, 0, -100}};
-    for (Vec3 v : cases) {
+    // Each velocity for one step, and where the body is after it (v * 0.02 s added each time).
+    struct Leg {
+        Vec3 velocity;
+        Vec3 after;
+    };
+    const Leg legs[] = {
+        {{5, 0, 0}, {1.1f, 5, -1.94f}},                             // x + 0.1
+        {{-2.5f, 1.25f, 26.333f}, {1.05f, 5.025f, -1.41334f}},      // x - 0.05, y + 0.025, z + 0.52666
+        {{0, -7, 0}, {1.05f, 4.885f, -1.41334f}},                   // y - 0.14
+        {{0, 0, 0}, {1.05f, 4.885f, -1.41334f}},                    // stays
+        {{100, 0, -100}, {3.05f, 4.885f, -3.41334f}},               // x + 2, z - 2
+    };
+    for (const Leg& leg : legs) {
+        const Vec3 v = leg.velocity;
         body.SetVelocity(v);
-        Vec3 before = o->Position();
         Steps(1);
-        Vec3 after = o->Position();
-        EXPECT_FLOAT_EQ(after.x, before.x + v.x * kDt) << "v=" << v.x << "," << v.y << "," << v.z;
-        EXPECT_FLOAT_EQ(after.y, before.y + v.y * kDt);
-        EXPECT_FLOAT_EQ(after.z, before.z + v.z * kDt);
+        const Vec3 after = o->Position();
+        EXPECT_NEAR(after.x, leg.after.x, 1e-5f) << "v=" << v.x << "," << v.y << "," << v.z;
+        EXPECT_NEAR(after.y, leg.after.y, 1e-5f) << "v=" << v.x << "," << v.y << "," << v.z;
+        EXPECT_NEAR(after.z, leg.after.z, 1e-5f) << "v=" << v.x << "," << v.y << "," << v.z;
         EXPECT_EQ(body.Position(), after);
     }
 }
@@ -37,7 +50,7 @@ TEST_F(PhysicsTest, WritingTheObjectPoseTeleportsTheBodyKeepingItsVelocity) {
     o->SetPosition({10, 1, 10});
     o->SetEulerAngles({0, 90, 0});
     Steps(1);
-    EXPECT_FLOAT_EQ(o->Position().x, 10 + 2 * kDt);
+    EXPECT_FLOAT_EQ(o->Position().x, 10.04f);  // 10 + 2 m/s * 0.02 s
     EXPECT_FLOAT_EQ(o->Position().z, 10);
     EXPECT_NEAR(AngleBetween(o->Rotation(), FromEuler({0, 90, 0})), 0, 1e-3f);
     EXPECT_FLOAT_EQ(body.Velocity().x, 2);
@@ -71,8 +84,8 @@ TEST_F(PhysicsTest, GravitySwitchAndDrag) {
     EXPECT_FLOAT_EQ(floating->Position().y, 5);
     // One second of free fall: v = g t.
     EXPECT_NEAR(BodyOf(falling).Velocity().y, -9.81f, 0.01f);
-    // Drag 5 keeps 1 / (1 + 5 dt) per step.
-    EXPECT_NEAR(BodyOf(dragged).Velocity().z, 10 * std::pow(1 / (1 + 5 * kDt), 50.0f), 0.01f);
+    // Drag 5 keeps 1 / (1 + 5 * 0.02) = 1 / 1.1 per step: 10 / 1.1^50 = 10 / 117.39 = 0.0852 after 50 steps.
+    EXPECT_NEAR(BodyOf(dragged).Velocity().z, 0.0852f, 0.001f);
 }
 
 TEST_F(PhysicsTest, KinematicBodyFollowsItsObjectAndCarriesDynamicOnes) {
@@ -193,7 +206,7 @@ TEST_F(PhysicsTest, OffsetCapsuleStandsOnItsEndAndKeepsItsObjectInPlace) {
     Steps(10);
     float z = figure->Position().z;
     Steps(1);
-    EXPECT_NEAR(figure->Position().z - z, 5 * kDt, 1e-5f);
+    EXPECT_NEAR(figure->Position().z - z, 0.1f, 1e-5f);  // 5 m/s * 0.02 s
 }
 
 TEST_F(PhysicsTest, BouncinessAndClearingTheMaterial) {
@@ -246,7 +259,7 @@ TEST_F(PhysicsTest, NonFiniteInputKeepsTheOldValues) {
     EXPECT_EQ(body.AngularVelocity(), Vec3{});
     EXPECT_EQ(body.Mass(), 1);
     EXPECT_EQ(body.Drag(), 0);
-    EXPECT_FLOAT_EQ(o->Position().x, 1 * kDt);
+    EXPECT_FLOAT_EQ(o->Position().x, 0.02f);  // 1 m/s * 0.02 s
     EXPECT_TRUE(IsFinite(o->Rotation()));
 }
 
