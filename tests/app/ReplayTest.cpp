@@ -223,8 +223,8 @@ TEST(HeadlessReplay, AnErraticPlayerWithPausesPlaysBackToo) {
     EXPECT_EQ(played.stateHash, recorded.stateHash);
 }
 
-// The first line after the header that moves the finger, moved elsewhere.
-std::string MoveOneTouch(const std::string& text, size_t& lineIndex) {
+// The first frame line from frame `from` on (frames count from 1) that moves the finger, moved elsewhere.
+std::string MoveOneTouch(const std::string& text, size_t from, size_t& lineIndex) {
     std::istringstream in(text);
     std::string line, out;
     size_t n = 0, frame = 0;
@@ -233,7 +233,7 @@ std::string MoveOneTouch(const std::string& text, size_t& lineIndex) {
         if (inFrames && line.rfind("check", 0) != 0 && line.rfind("end", 0) != 0) ++frame;
         if (line == "frames") inFrames = true;
         size_t at = line.find(" at ");
-        if (!done && inFrames && frame > 200 && at != std::string::npos) {
+        if (!done && inFrames && frame >= from && at != std::string::npos) {
             line = line.substr(0, at) + " at 5 5";
             lineIndex = frame;
             done = true;
@@ -244,22 +244,39 @@ std::string MoveOneTouch(const std::string& text, size_t& lineIndex) {
     return out;
 }
 
-TEST(HeadlessReplay, AChangedInputIsCaughtAtTheNextPeriodicHash) {
+// Checks are hashed after every 60th frame (60, 120, 180, 240, 300, ...).
+struct ChangedTouch {
+    const char* name;
+    size_t frame;          // the frame whose touch is moved
+    size_t firstDiffers;   // the first check that sees it
+    size_t lastMatches;    // the check before it
+};
+
+class ChangedInputTest : public ::testing::TestWithParam<ChangedTouch> {};
+
+TEST_P(ChangedInputTest, IsCaughtAtTheNextPeriodicHash) {
+    const ChangedTouch c = GetParam();
     TempDir dir;
     const std::string path = dir.File("run.swayreplay");
     Record(dir, path, PilotKind::Autopilot, 4);
     size_t changed = 0;
-    WriteAll(path, MoveOneTouch(ReadAll(path), changed));
-    ASSERT_GT(changed, 0u);
+    WriteAll(path, MoveOneTouch(ReadAll(path), c.frame, changed));
+    ASSERT_EQ(changed, c.frame) << "the autopilot's finger should be down at that frame";
     bool started = false;
     HeadlessResult played = Play(path, started);
     ASSERT_TRUE(started);
     EXPECT_FALSE(played.verified);
-    // The check at or just after the changed frame is the first to differ.
-    const size_t expected = (changed + Replay::kCheckEvery - 1) / Replay::kCheckEvery * Replay::kCheckEvery;
-    EXPECT_NE(played.mismatch.find("first differed at frame " + std::to_string(expected)), std::string::npos)
-        << played.mismatch << " (changed frame " << changed << ")";
+    EXPECT_NE(played.mismatch.find("first differed at frame " + std::to_string(c.firstDiffers) +
+                                   " (it still matched at frame " + std::to_string(c.lastMatches) + ")"),
+              std::string::npos)
+        << played.mismatch;
 }
+
+INSTANTIATE_TEST_SUITE_P(HeadlessReplay, ChangedInputTest,
+                         ::testing::Values(ChangedTouch{"TwentyFramesBeforeACheck", 221, 240, 180},
+                                           ChangedTouch{"OnTheCheckedFrame", 240, 240, 180},
+                                           ChangedTouch{"JustAfterACheck", 241, 300, 240}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HeadlessReplay, AWrongFinalHashIsAMismatch) {
     TempDir dir;
