@@ -190,7 +190,9 @@ TEST_F(TowerEventsTest, ScoreTicksEveryFourthQuarterSecondFrame) {
         last = tower().score;
     }
     EXPECT_EQ(tickFrames, (std::vector<int>{5, 9, 13}));
-    EXPECT_EQ(world.towerScoreLabel->text, "- " + std::to_string(tower().score) + " -");
+    // One box in the tower, so each of the three ticks adds 1.
+    EXPECT_EQ(tower().score, 3);
+    EXPECT_EQ(world.towerScoreLabel->text, "- 3 -");
 }
 
 TEST_F(TowerEventsTest, LongFrameTicksOnceAndCarriesTheDebt) {

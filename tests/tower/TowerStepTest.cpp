@@ -72,7 +72,8 @@ TEST_F(TowerStepTest, BreakAtIndexThreeRemovesTheBoxesAboveTopFirst) {
         EXPECT_TRUE(records[i]->obj->UseGravity());
     }
     EXPECT_EQ(tower().score, scoreBefore - 25);
-    EXPECT_EQ(world.towerScoreLabel->text, "- " + std::to_string(scoreBefore - 25) + " -");
+    // A fresh tower's score is 0 (no tick in 0.02 s); five knocked-off boxes at 5 each leave -25.
+    EXPECT_EQ(world.towerScoreLabel->text, "- -25 -");
     EXPECT_FLOAT_EQ(Global::CurrentScore, globalScoreBefore + 5);  // one count pulse per box
     EXPECT_FLOAT_EQ(world.follow->BoxNumber, 4);
     EXPECT_EQ(world.haptics.Count(HapticKind::Warning), 1);
@@ -94,7 +95,8 @@ TEST_F(TowerStepTest, BreakAtIndexZeroRemovesNothingAndPullsTheTopDown) {
     EXPECT_LT(Length(tower().topPosition - Base()), reachBefore);
     // The loop went on: box 1 was solved in the same step.
     EXPECT_NE(tower().boxes[1]->position, above);
-    EXPECT_EQ(world.towerScoreLabel->text, "- " + std::to_string(tower().score) + " -");
+    EXPECT_EQ(tower().score, 0);
+    EXPECT_EQ(world.towerScoreLabel->text, "- 0 -");  // nothing knocked off, no tick within one 0.02 s step
 }
 
 TEST_F(TowerStepTest, BoxNotYetCountedForTheBreakTestNeverBreaks) {
