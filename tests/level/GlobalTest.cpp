@@ -2,9 +2,11 @@
 // bar, the score count-up, the box-count pulse and the restart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <set>
+#include <string>
 
 #include "level/LevelFixture.h"
 #include "level/LevelSpawner.h"
@@ -254,7 +256,8 @@ TEST_F(GlobalTest, ScoreCountsUpToTheTargetThenClearsTheFlag) {
     while (Global::CurrentScore != 120 && frames < 200) {
         Frames(1);
         ++frames;
-        EXPECT_EQ(w.Text(w.score), std::to_string(TruncToInt(Global::CurrentScore)));
+        // 120 points a second over 1/60 s frames is 2 a frame: 14, 16, ... up to 120.
+        EXPECT_EQ(w.Text(w.score), std::to_string(std::min(12 + 2 * frames, 120))) << "frame " << frames;
         if (frames == 30) {
             EXPECT_NEAR(Global::CurrentScore, 12 + 120 * 0.5f, 0.01f);
         }

@@ -49,8 +49,13 @@ protected:
         Frames(1);
     }
 
+    // Slot (place, layer, line) in its truck, worked from FBR at (1, 0.5, 2) stepping (0.5, 0.25, 0.75):
+    // places go -x (1, 0.5), layers go up (0.5, 0.75), lines go -z (2, 1.25).
     static Vec3 SlotPosition(int place, int layer, int line) {
-        return {kSlot.x - kStep.x * place, kSlot.y + kStep.y * layer, kSlot.z - kStep.z * line};
+        static constexpr float kPlaceX[2] = {1.0f, 0.5f};
+        static constexpr float kLayerY[2] = {0.5f, 0.75f};
+        static constexpr float kLineZ[2] = {2.0f, 1.25f};
+        return {kPlaceX[place], kLayerY[layer], kLineZ[line]};
     }
 
     void ExpectInSlot(SceneObject* box, int truck, int place, int layer, int line) {
@@ -179,8 +184,11 @@ TEST_F(TruckLoadingTest, ThePanelCountsTheCoinTotalUpAtFourHundredPerSecond) {
     Seconds(1.0);
     EXPECT_EQ(result->ShownCoins(), 0);
     Seconds(1.25);
-    EXPECT_NEAR(result->ShownCoins(), 500, 10);
-    EXPECT_EQ(w.Text(w.result->Child(1)->Child(0)), std::to_string(TruncToInt(result->ShownCoins())));
+    // Counting starts with the first of these 75 frames: 75 * 400 / 60 = 500. In float the 75 steps of
+    // 6.667 may fall a hair short, and the label shows the count truncated, so 499 or 500.
+    EXPECT_NEAR(result->ShownCoins(), 500, 0.01f);
+    const std::string shown = w.Text(w.result->Child(1)->Child(0));
+    EXPECT_TRUE(shown == "499" || shown == "500") << shown;
     Seconds(1.3);
     EXPECT_EQ(result->ShownCoins(), 1000);
     EXPECT_EQ(w.Text(w.result->Child(1)->Child(0)), "1000");
