@@ -57,8 +57,8 @@ TEST_F(MarkerTest, ReactsToTheFirstBoxOnlyAndOnce) {
     Seconds(0.08);
     EXPECT_GT(panel->LocalScale().x, 2.3f);
     const Color c = LabelOn(panel->Child(0))->color;
-    EXPECT_NEAR(c.g, anim->ColorA.g, 1e-4f);
-    EXPECT_NEAR(c.b, anim->ColorA.b, 1e-4f);
+    EXPECT_NEAR(c.g, 0.8f, 1e-4f);  // ColorA (1, 0.8, 0)
+    EXPECT_NEAR(c.b, 0, 1e-4f);
     Seconds(0.3);
     EXPECT_NEAR(panel->LocalScale().x, 2.0f, 1e-4f);
     EXPECT_NEAR(panel->LocalScale().z, 0.5f, 1e-4f);
@@ -130,9 +130,9 @@ TEST_F(HeightPanelTest, GoldenBeforeAnimStaysGoldenThroughTheFadeIn) {
     text->Anim(35, 0.8f);
     Seconds(1.0);
     for (const Color c : {height->Get<TextLabel>()->color, panelObj->Get<Image>()->color}) {
-        EXPECT_EQ(c.r, text->Golden.r);
-        EXPECT_EQ(c.g, text->Golden.g);
-        EXPECT_EQ(c.b, text->Golden.b);
+        EXPECT_EQ(c.r, 1);  // Golden (1, 0.84, 0)
+        EXPECT_EQ(c.g, 0.84f);
+        EXPECT_EQ(c.b, 0);
         EXPECT_NEAR(c.a, 1, 1e-4f);
     }
 }

@@ -46,11 +46,16 @@ TEST_F(FrameBuilderTest, InstancesSitAtTheObjectsWorldPlacement) {
     Build();
     ASSERT_EQ(Batch(MeshPrimitive::Sphere).casters.size(), 1u);
     const InstanceData& d = Batch(MeshPrimitive::Sphere).casters[0];
-    const Pose p = child->WorldPose();
-    EXPECT_TRUE(Near(d.position, p.position));
-    EXPECT_TRUE(Near(d.scale, p.scale));
-    EXPECT_NEAR(std::fabs(d.rotation[0] * p.rotation.x + d.rotation[1] * p.rotation.y +
-                          d.rotation[2] * p.rotation.z + d.rotation[3] * p.rotation.w),
+    // Worked by hand (Euler order y, then x, then z): the child's offset scaled by the parent is
+    // (2, 1, -1.5); the parent's turn takes it to (0.78070, 0.51224, -2.52549), added to (3, 1, 5).
+    // Scales multiply: (2, 0.5, 1.5) * (0.5, 3, 1). The turns compose to the quaternion
+    // (x, y, z, w) = (0.09545, 0.57149, -0.14496, 0.80204).
+    EXPECT_TRUE(Near(d.position, {3.78070f, 1.51224f, 2.47451f}))
+        << d.position[0] << ", " << d.position[1] << ", " << d.position[2];
+    EXPECT_TRUE(Near(d.scale, {1, 1.5f, 1.5f})) << d.scale[0] << ", " << d.scale[1] << ", " << d.scale[2];
+    const Quat turn{0.09545f, 0.57149f, -0.14496f, 0.80204f};
+    EXPECT_NEAR(std::fabs(d.rotation[0] * turn.x + d.rotation[1] * turn.y + d.rotation[2] * turn.z +
+                          d.rotation[3] * turn.w),
                 1.0f, 1e-4f);
 }
 
