@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ostream>
-
 #include <string>
 
 #include "platform/Engine.h"
@@ -16,9 +16,16 @@ struct ProjectionCase {
     Vec3 cameraEuler;
     float fov;
     Vec2 screen;
+    // Where the four offsets below land, worked as a pinhole: x = w/2 (1 + (ox/oz) / (tan(fov/2) w/h)),
+    // y = h/2 (1 + (oy/oz) / tan(fov/2)); the offsets are in the camera's frame, so its place and turn drop out.
+    std::array<Vec2, 4> onScreen;
 };
 // Printed by name, so a test's listing says which case it is.
 void PrintTo(const ProjectionCase& c, std::ostream* os) { *os << c.name; }
+
+// 60 degrees on a 720 x 1280 portrait screen: tan 30 = 0.57735, so (3, 1, 12) lands at
+// x = 360 (1 + 0.25 / 0.32476) = 637.13, y = 640 (1 + 0.08333 / 0.57735) = 732.38.
+constexpr std::array<Vec2, 4> kPortrait60{{{360, 640}, {637.13f, 732.38f}, {212.20f, 566.10f}, {567.85f, 1471.38f}}};
 
 class ProjectionTest : public ::testing::TestWithParam<ProjectionCase> {};
 
@@ -35,23 +42,29 @@ TEST_P(ProjectionTest, MatchesTheEngineCamera) {
     cam->fieldOfView = c.fov;
     const Mat4 view = ViewMatrix(c.cameraPosition, FromEuler(c.cameraEuler));
     const Mat4 viewProj = Perspective(c.fov, c.screen.x / c.screen.y, 0.3f, 1000.0f) * view;
-    const Vec3 forward = FromEuler(c.cameraEuler) * Vec3::Forward();
-    for (Vec3 offset : {Vec3{0, 0, 10}, Vec3{3, 1, 12}, Vec3{-4, -2, 30}, Vec3{1.5f, 6, 8}}) {
+    const Vec3 offsets[4] = {{0, 0, 10}, {3, 1, 12}, {-4, -2, 30}, {1.5f, 6, 8}};
+    for (int i = 0; i < 4; ++i) {
+        const Vec3 offset = offsets[i];
+        SCOPED_TRACE(::testing::Message() << "offset " << offset.x << "," << offset.y << "," << offset.z);
         const Vec3 world = c.cameraPosition + FromEuler(c.cameraEuler) * offset;
-        const Vec3 expected = cam->WorldToScreenPoint(world);
+        const Vec3 engineSays = cam->WorldToScreenPoint(world);
         const Vec3 got = ProjectToScreen(viewProj, view, world, c.screen.x, c.screen.y);
-        EXPECT_NEAR(got.x, expected.x, 0.05f) << "offset " << offset.x << "," << offset.y << "," << offset.z;
-        EXPECT_NEAR(got.y, expected.y, 0.05f);
-        EXPECT_NEAR(got.z, Dot(world - c.cameraPosition, forward), 1e-3f);
+        EXPECT_NEAR(got.x, c.onScreen[i].x, 0.05f);
+        EXPECT_NEAR(got.y, c.onScreen[i].y, 0.05f);
+        EXPECT_NEAR(engineSays.x, c.onScreen[i].x, 0.05f);
+        EXPECT_NEAR(engineSays.y, c.onScreen[i].y, 0.05f);
+        EXPECT_NEAR(got.z, offset.z, 1e-3f);  // depth along the view is the offset's forward part
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cameras, ProjectionTest,
-    ::testing::Values(ProjectionCase{"AtTheOrigin", {0, 0, 0}, {0, 0, 0}, 60, {720, 1280}},
-                      ProjectionCase{"BehindTheRunner", {0, 8.5f, -11}, {24, 0, 0}, 60, {720, 1280}},
-                      ProjectionCase{"TurnedAndRolled", {3, 2, 5}, {-10, 35, 8}, 45, {1280, 720}},
-                      ProjectionCase{"SteepOnHighDpi", {-2, 20, 40}, {60, -120, 0}, 75, {1440, 2560}}),
+    ::testing::Values(ProjectionCase{"AtTheOrigin", {0, 0, 0}, {0, 0, 0}, 60, {720, 1280}, kPortrait60},
+                      ProjectionCase{"BehindTheRunner", {0, 8.5f, -11}, {24, 0, 0}, 60, {720, 1280}, kPortrait60},
+                      ProjectionCase{"TurnedAndRolled", {3, 2, 5}, {-10, 35, 8}, 45, {1280, 720},
+                                     {{{640, 360}, {857.28f, 432.43f}, {524.12f, 302.06f}, {802.96f, 1011.84f}}}},
+                      ProjectionCase{"SteepOnHighDpi", {-2, 20, 40}, {60, -120, 0}, 75, {1440, 2560},
+                                     {{{720, 1280}, {1137.03f, 1419.01f}, {497.58f, 1168.79f}, {1032.77f, 2531.10f}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RenderMathTest, WorldRightAppearsOnTheRightWhenLookingDownTheTrack) {
