@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with GCC (preset ci) and with clang 14
-# (preset clang), warnings as errors in both, and runs every test on each.
+# (preset clang), warnings as errors in both, and runs every test on each; then
+# builds the browser version (warnings as errors) and plays it in headless
+# Chromium (scripts/web-test.sh, which installs emscripten, chromium and node
+# when missing). SWAYSTACK_TEST_WEB=0 leaves the browser out.
 # Extra arguments go to ctest, e.g. scripts/test.sh -R Noise
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -11,3 +14,7 @@ for preset in ci clang; do
   echo "test.sh: running the $preset tests"
   ctest --preset "$preset" --output-on-failure -j"$jobs" "$@"
 done
+if [ "${SWAYSTACK_TEST_WEB:-1}" != 0 ]; then
+  echo "test.sh: building the browser version and playing it in headless Chromium"
+  SWAYSTACK_WERROR=ON "$here/scripts/web-test.sh"
+fi

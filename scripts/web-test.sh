@@ -2,7 +2,8 @@
 # Builds the browser version (scripts/web.sh) and plays it in Debian's headless
 # Chromium: menu, tap to start, drag, the run advancing, pause on a hidden page,
 # the stored level surviving a reload. Screenshots of the menu and of a run are
-# left in build/web-test/ (menu.png, run.png).
+# left in build/web-test/ (menu.png, steer.png after the drag, run.png of an
+# autopilot run).
 #   scripts/web-test.sh [--no-build]
 # The test's one npm package (puppeteer-core, which drives the installed
 # Chromium and never downloads a browser of its own) is installed from the

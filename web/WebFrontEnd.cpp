@@ -17,6 +17,7 @@ constexpr const char* kCanvas = "#canvas";
 // A backing store beyond this many pixels on a side costs fill rate without a
 // visible gain on any phone; the canvas is scaled up by the page instead.
 constexpr double kMaxSide = 3072;
+constexpr float kFixedStep = 1.0f / 60.0f;
 
 // The canvas's place and size on the page in CSS pixels (left, top, width, height).
 EM_JS(void, web_canvas_rect, (double* out), {
@@ -91,11 +92,13 @@ bool WebFrontEnd::Frame(double timeMs) {
     // The display may refresh faster than the game asks for (120 Hz phones):
     // skip callbacks until a frame is due, with a little slack for jitter.
     const int target = _engine.time.targetFrameRate;
-    if (target > 0 && _lastFrameTime >= 0 && timeMs - _lastFrameTime < 1000.0 / target - 2.0) return true;
+    if (!_fixedStep && target > 0 && _lastFrameTime >= 0 && timeMs - _lastFrameTime < 1000.0 / target - 2.0)
+        return true;
     if (_lastTime < 0) _lastTime = timeMs;
     // A hidden page gets no callbacks at all; the step cap keeps the first
     // frame back from jumping.
-    const float dt = std::clamp(static_cast<float>((timeMs - _lastTime) / 1000.0), 0.0f, 0.25f);
+    float dt = std::clamp(static_cast<float>((timeMs - _lastTime) / 1000.0), 0.0f, 0.25f);
+    if (_fixedStep) dt = kFixedStep;
     _lastTime = _lastFrameTime = timeMs;
 
     Resize();

@@ -36,6 +36,11 @@ public:
     // when the browser has no WebGL2 or the renderer cannot be set up.
     bool Start(std::string& error);
 
+    // Every frame then advances the game by exactly 1/60 s, however long it
+    // took to draw: what the desktop's screenshot runs do, so that a slow
+    // software renderer (a test's headless browser) plays as a phone would.
+    void SetFixedStep(bool on) { _fixedStep = on; }
+
     long long Frames() const { return _frames; }
     Vec2 Drawable() const { return _drawable; }
     bool Paused() const { return _router.Paused() || _focusPaused; }
@@ -76,4 +81,5 @@ private:
     PressRouter _router;
     bool _focusPaused = false;
     bool _gestureSeen = false;
+    bool _fixedStep = false;
 };

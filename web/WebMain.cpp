@@ -2,7 +2,8 @@
 // file system at the paths the desktop game uses; progress is kept in the
 // browser's storage. The page's address may ask for ?level=N (stored before the
 // scene loads, like --level), ?seed=S and ?autopilot=1, as the desktop game's
-// options do.
+// options do, and ?fixedstep=1 (1/60 s of game time per drawn frame, as in the
+// desktop's screenshot runs).
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
@@ -64,6 +65,7 @@ int main() {
     options.logToStderr = true;
     options.headlessAds = false;
     const bool autopilot = web_query_int("autopilot", 0) != 0;
+    const bool fixedStep = web_query_int("fixedstep", 0) != 0;
 
     std::vector<std::string> errors;
     g_game = CreateGame(options, errors, std::make_unique<VibrationHaptics>());
@@ -76,6 +78,7 @@ int main() {
     g_front = std::make_unique<WebFrontEnd>(*g_game->engine, [autopilot](Engine& e) {
         if (autopilot) g_pilot.BeforeFrame(e);
     });
+    g_front->SetFixedStep(fixedStep);
     std::string error;
     if (!g_front->Start(error)) {
         web_show_error(error.c_str());

@@ -1,7 +1,9 @@
 // Plays the browser build in headless Chromium, as a phone would: waits for the
 // menu, checks that the canvas shows the game (not a blank page), taps to
 // start, drags to steer, checks that the run goes on, hides and shows the page
-// (pause), reloads and checks that the stored level is still there.
+// (pause), reloads and checks that the stored level is still there; last, lets
+// the autopilot play for a picture of a run. Screenshots: menu.png, steer.png
+// (after the drag), run.png (the autopilot's run).
 //
 //   node browser_test.mjs BUILD_DIR [SCREENSHOT_DIR]
 //
@@ -191,9 +193,9 @@ try {
   await page.touchscreen.touchEnd();
   s = await waitFor(page, "the run to advance", (st) => st.playerZ > z0 + 5, 30000);
   check(s.playerZ > z0 + 5, "the run advances down the track", `z ${z0.toFixed(1)} -> ${s.playerZ.toFixed(1)}`);
-  const run = await shot(page, "run.png");
-  check(run.stats.colours > 40 && run.stats.varied > 0.2, "the run is drawn",
-        `${run.stats.colours} colours, ${run.file}`);
+  const steer = await shot(page, "steer.png");
+  check(steer.stats.colours > 40 && steer.stats.varied > 0.2, "the run is drawn",
+        `${steer.stats.colours} colours, ${steer.file}`);
 
   // Hiding the page pauses the game; showing it again resumes.
   const setHidden = (hidden) => page.evaluate((h) => {
@@ -218,6 +220,17 @@ try {
   check(s.level === 3, "the stored level survives a reload", `level ${s.level}`);
   const stored = await page.evaluate(() => window.localStorage.getItem("swaystack:CurrentLevel"));
   check(stored === "3", "the level is kept in the browser's storage", `swaystack:CurrentLevel = ${stored}`);
+
+  // A run as the desktop's autopilot plays it in its screenshot runs (the same
+  // seed, 1/60 s per frame however slowly the software renderer draws), for a
+  // picture of the game in full swing: it presses start and steers by itself.
+  // Drawn at one device pixel per CSS pixel: each frame costs a quarter in software.
+  await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
+  await page.goto(base + "?autopilot=1&seed=7&fixedstep=1", { waitUntil: "load" });
+  s = await waitFor(page, "the autopilot's run", (st) => st.screen === "run" && st.playerZ > 60, 180000);
+  const run = await shot(page, "run.png");
+  check(run.stats.colours > 40 && run.stats.varied > 0.2, "the autopilot's run is drawn",
+        `${s.boxes} boxes at z ${s.playerZ.toFixed(0)}, ${run.stats.colours} colours, ${run.file}`);
 
   check(errors.length === 0, "no errors on the page", errors.join(" | "));
 } catch (e) {
