@@ -1,6 +1,7 @@
 #include "platform/SceneFieldJson.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -46,8 +47,17 @@ namespace {
 // The shortest decimal that reads back as the same float.
 Json Number(float v) {
     char text[32];
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
+    // libc++ before 14 (the browser build's) has no floating-point to_chars:
+    // the fewest significant digits that read back as v (9 always do).
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(v));
+        if (std::strtof(text, nullptr) == v) break;
+    }
+#else
     const auto end = std::to_chars(text, text + sizeof text - 1, v).ptr;
     *end = '\0';
+#endif
     return Json(std::strtod(text, nullptr));
 }
 
