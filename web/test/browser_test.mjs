@@ -1,8 +1,8 @@
 // Plays the browser build in headless Chromium, as a phone would: waits for the
 // menu, checks that the canvas shows the game (not a blank page), taps to
-// start, drags to steer, checks that the run goes on, hides and shows the page
-// (pause), reloads and checks that the stored level is still there; last, lets
-// the autopilot play for a picture of a run. Screenshots: menu.png, steer.png
+// start, drags to steer, checks that the run goes on, reloads and checks that
+// the stored level is still there; last, lets the autopilot play for a picture
+// of a run, and hides and shows the page during it (pause). Screenshots: menu.png, steer.png
 // (after the drag), run.png (the autopilot's run).
 //
 //   node browser_test.mjs BUILD_DIR [SCREENSHOT_DIR]
@@ -168,7 +168,10 @@ try {
         `${s.width} x ${s.height}`);
 
   // ?level=3 stores the level before the scene loads, as --level does on the desktop.
-  await page.goto(base + "?level=3&seed=7", { waitUntil: "load" });
+  // From here on the game steps 1/60 s per drawn frame (?fixedstep=1): the
+  // software renderer draws a few frames a second on a busy machine, and in
+  // real time the run would have crashed into a wall before a drag was done.
+  await page.goto(base + "?level=3&seed=7&fixedstep=1", { waitUntil: "load" });
   s = await waitFor(page, "the menu at level 3", (st) => st.screen === "menu" && st.frames > 30);
   check(s.level === 3, "the level asked for in the address is stored", `level ${s.level}`);
   const menu = await shot(page, "menu.png");
@@ -190,29 +193,17 @@ try {
   s = await waitFor(page, "the drag to steer", (st) => st.dragging && Math.abs(st.playerX - x0) > 0.3, 30000);
   check(s.dragging && Math.abs(s.playerX - x0) > 0.3, "a drag steers the character",
         `x ${x0.toFixed(2)} -> ${s.playerX.toFixed(2)}`);
+  // Back to the middle before letting go, away from the track's edge.
+  for (let i = 11; i >= 0; i--) {
+    await page.touchscreen.touchMove(195 + i * 6, 600);
+    await new Promise((r) => setTimeout(r, 30));
+  }
   await page.touchscreen.touchEnd();
   s = await waitFor(page, "the run to advance", (st) => st.playerZ > z0 + 5, 30000);
   check(s.playerZ > z0 + 5, "the run advances down the track", `z ${z0.toFixed(1)} -> ${s.playerZ.toFixed(1)}`);
   const steer = await shot(page, "steer.png");
   check(steer.stats.colours > 40 && steer.stats.varied > 0.2, "the run is drawn",
         `${steer.stats.colours} colours, ${steer.file}`);
-
-  // Hiding the page pauses the game; showing it again resumes.
-  const setHidden = (hidden) => page.evaluate((h) => {
-    Object.defineProperty(document, "hidden", { value: h, configurable: true });
-    Object.defineProperty(document, "visibilityState", { value: h ? "hidden" : "visible", configurable: true });
-    document.dispatchEvent(new Event("visibilitychange"));
-  }, hidden);
-  await setHidden(true);
-  s = await waitFor(page, "the pause", (st) => st.paused, 10000);
-  const zPaused = s.playerZ;
-  await new Promise((r) => setTimeout(r, 500));
-  s = await waitFor(page, "the paused state", (st) => st.paused, 10000);
-  check(s.paused && s.playerZ === zPaused, "a hidden page pauses the run",
-        `z ${zPaused.toFixed(2)} -> ${s.playerZ.toFixed(2)}`);
-  await setHidden(false);
-  s = await waitFor(page, "the run to resume", (st) => !st.paused && st.playerZ > zPaused, 10000);
-  check(!s.paused, "showing the page again resumes the run");
 
   // A reload without the address's level keeps the stored one.
   await page.goto(base, { waitUntil: "load" });
@@ -231,6 +222,24 @@ try {
   const run = await shot(page, "run.png");
   check(run.stats.colours > 40 && run.stats.varied > 0.2, "the autopilot's run is drawn",
         `${s.boxes} boxes at z ${s.playerZ.toFixed(0)}, ${run.stats.colours} colours, ${run.file}`);
+
+  // Hiding the page pauses the run (the page still draws, the game stands
+  // still); showing it again resumes. The autopilot's run is the same on
+  // every machine, so it is still going here.
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, "hidden", { value: h, configurable: true });
+    Object.defineProperty(document, "visibilityState", { value: h ? "hidden" : "visible", configurable: true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+  await setHidden(true);
+  const hidden = await waitFor(page, "the pause", (st) => st.paused, 10000);
+  s = await waitFor(page, "frames drawn while paused", (st) => st.frames >= hidden.frames + 5, 60000);
+  check(s.paused && s.running && s.playerZ === hidden.playerZ, "a hidden page pauses the run",
+        `z ${hidden.playerZ.toFixed(2)} -> ${s.playerZ.toFixed(2)} over ${s.frames - hidden.frames} frames`);
+  await setHidden(false);
+  s = await waitFor(page, "the run to resume", (st) => !st.paused && st.playerZ > hidden.playerZ, 30000);
+  check(!s.paused && s.playerZ > hidden.playerZ, "showing the page again resumes the run",
+        `z ${hidden.playerZ.toFixed(2)} -> ${s.playerZ.toFixed(2)}`);
 
   check(errors.length === 0, "no errors on the page", errors.join(" | "));
 } catch (e) {
