@@ -132,6 +132,8 @@ struct BadFile {
     std::string message;  // expected in the error after "file:line: "
     int line;
 };
+// Printed by name, so a case's listing says which it is.
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
 
 class ReplayFileFault : public ::testing::TestWithParam<BadFile> {};
 

@@ -47,6 +47,8 @@ struct GapCase {
     // Where the path must be as it passes each wall: the gap less the body's radius.
     std::vector<std::pair<float, float>> gaps;
 };
+// Printed by name, so a case's listing says which it is.
+void PrintTo(const GapCase& c, std::ostream* os) { *os << c.name; }
 
 class TrackPlannerGaps : public ::testing::TestWithParam<GapCase> {};
 

@@ -18,6 +18,8 @@ struct Clip {
     Effect effect;
     int variant;
 };
+// Printed by name, so a case's listing says which it is.
+void PrintTo(const Clip& c, std::ostream* os) { *os << c.name; }
 
 const Clip kClips[] = {
     {"PickUpLowest", Effect::PickUp, 0},
@@ -97,6 +99,8 @@ struct Pitch {
     int amount;  // tower height, or marker number
     double hz;
 };
+// Printed by name, so a case's listing says which it is.
+void PrintTo(const Pitch& c, std::ostream* os) { *os << c.name; }
 
 // Pick-ups climb G major pentatonic from G4; the finish steps climb semitones from C4.
 const Pitch kPitches[] = {

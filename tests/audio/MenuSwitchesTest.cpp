@@ -62,6 +62,8 @@ struct SwitchCase {
     const char* before;
     const char* after;
 };
+// Printed by name, so a case's listing says which it is.
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
 
 class MenuSwitch : public ::testing::TestWithParam<SwitchCase> {};
 

@@ -116,6 +116,8 @@ struct Silenced {
     bool soundSwitch;
     bool muted;
 };
+// Printed by name, so a case's listing says which it is.
+void PrintTo(const Silenced& c, std::ostream* os) { *os << c.name; }
 
 class SilentPlayer : public SoundPlayerTest, public ::testing::WithParamInterface<Silenced> {};
 

@@ -34,6 +34,8 @@ struct PickCase {
     const Color* grass;
     const Color* sky;
 };
+// Printed by name, so a case's listing says which it is.
+void PrintTo(const PickCase& c, std::ostream* os) { *os << c.name; }
 
 class ThemePick : public ::testing::TestWithParam<PickCase> {};
 

@@ -24,6 +24,8 @@ struct Case {
     std::string objects;
     std::vector<std::string> missing;  // in sorted order
 };
+// Printed by name, so a case's listing says which it is.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class SceneRequirements : public ::testing::TestWithParam<Case> {};
 

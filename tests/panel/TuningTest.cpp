@@ -129,6 +129,8 @@ struct Refusal {
     const char* value;  // JSON
     const char* reason;  // part of the message
 };
+// Printed by name, so a case's listing says which it is.
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 
 class TuningRefusals : public Tuning, public ::testing::WithParamInterface<Refusal> {};
 

@@ -82,6 +82,8 @@ struct Change {
     std::string name;
     std::function<void(Engine&, PhysicsBody&)> apply;
 };
+// Printed by name, so a case's listing says which it is.
+void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
 
 class EngineDigestChange : public EngineDigest, public ::testing::WithParamInterface<Change> {};
 

@@ -149,6 +149,8 @@ struct ChoiceCase {
     int stored;
     int expected;
 };
+// Printed by name, so a case's listing says which it is.
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
 
 class ChosenQualityTest : public ::testing::TestWithParam<ChoiceCase> {
 protected:

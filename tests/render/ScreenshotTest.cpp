@@ -466,6 +466,8 @@ struct ScreenCase {
     // half-size without multisampling and is scaled up into the window.
     int quality = -1;
 };
+// Printed by name, so a case's listing says which it is.
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 
 class WindowCaptureTest : public ScreenshotTest, public ::testing::WithParamInterface<ScreenCase> {};
 

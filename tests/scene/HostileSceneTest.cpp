@@ -57,6 +57,8 @@ struct Case {
     std::string text;
     std::string fragment;  // the message must hold this
 };
+// Printed by name, so a case's listing says which it is.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class HostileScene : public ::testing::TestWithParam<Case> {};
 
