@@ -253,6 +253,7 @@ struct ChangedTouch {
     size_t firstDiffers;   // the first check that sees it
     size_t lastMatches;    // the check before it
 };
+void PrintTo(const ChangedTouch& c, std::ostream* os) { *os << c.name; }
 
 class ChangedInputTest : public ::testing::TestWithParam<ChangedTouch> {};
 
