@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -71,11 +72,24 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                           ->delimiter(',')
                           ->check(CLI::Range(1, INT_MAX));
     alsoAtOpt->needs(shot);
+    std::string windowText;
+    auto* windowOpt = app.add_option("--window", windowText, "The window's size, WIDTHxHEIGHT (default 720x1280)")
+                          ->check(CLI::Validator(
+                              [](std::string& v) -> std::string {
+                                  int w = 0, h = 0;
+                                  char rest = 0;
+                                  if (std::sscanf(v.c_str(), "%dx%d%c", &w, &h, &rest) != 2 || w < 64 || h < 64 ||
+                                      w > 8192 || h > 8192)
+                                      return "expects WIDTHxHEIGHT, each from 64 to 8192, got \"" + v + "\"";
+                                  return {};
+                              },
+                              "", ""));
     auto* panelOpt = app.add_flag("--panel", panel, "Open the tuning panel over the game window (F1 shows and hides it)");
     framesOpt->needs(shot);
     shot->needs(framesOpt);
     check->excludes(head)->excludes(shot);
     head->excludes(shot);
+    head->excludes(windowOpt);
     check->excludes(recordOpt)->excludes(replayOpt);
     // A replay brings its own start (seed, level, stored values) and its own input.
     replayOpt->excludes(recordOpt)->excludes(pilotOpt)->excludes(levelOpt)->excludes(seedOpt)->excludes(dataOpt);
@@ -115,6 +129,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     cl.windowed.screenshotPath = screenshot;
     cl.windowed.frames = frames;
     cl.windowed.alsoAtFrames = alsoAt;
+    if (!windowText.empty()) std::sscanf(windowText.c_str(), "%dx%d", &cl.windowed.width, &cl.windowed.height);
     cl.windowed.panel = panel;
     cl.windowed.mute = mute;
     return cl;

@@ -164,6 +164,8 @@ int WindowedMain(const WindowedOptions& options) {
     GameSound sound(*game->engine, options.mute);
     const bool keepRuns = options.screenshotPath.empty();
     WindowOptions w;
+    w.width = options.width;
+    w.height = options.height;
     w.screenshotPath = options.screenshotPath;
     w.frames = options.frames;
     w.alsoAtFrames = options.alsoAtFrames;

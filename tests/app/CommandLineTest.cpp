@@ -138,6 +138,15 @@ INSTANTIATE_TEST_SUITE_P(
                       MuteCase{"ScreenshotRunWithSound", {"--screenshot", "a.png", "--frames", "9"}, false}),
     [](const ::testing::TestParamInfo<MuteCase>& info) { return std::string(info.param.name); });
 
+TEST(CommandLine, WindowTakesItsSize) {
+    CommandLine cl = Parse({"--window", "1280x720", "--screenshot", "a.png", "--frames", "3"});
+    ASSERT_EQ(cl.mode, CommandLine::Mode::Window) << cl.err;
+    EXPECT_EQ(cl.windowed.width, 1280);
+    EXPECT_EQ(cl.windowed.height, 720);
+    EXPECT_EQ(Parse({}).windowed.width, 720);
+    EXPECT_EQ(Parse({}).windowed.height, 1280);
+}
+
 TEST(CommandLine, CheckSceneNamesItsFile) {
     CommandLine cl = Parse({"--check-scene", "scenes/x.json"});
     EXPECT_EQ(cl.mode, CommandLine::Mode::CheckScene);
@@ -187,6 +196,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"LevelWithoutValue", {"--headless", "--level"}, "--level"},
         Refusal{"UnknownOption", {"--fly"}, "--fly"},
         Refusal{"ScreenshotWithoutFrames", {"--screenshot", "a.png"}, "--frames"},
+        Refusal{"WindowWithoutHeight", {"--window", "1280"}, "WIDTHxHEIGHT"},
+        Refusal{"WindowTooSmall", {"--window", "10x10"}, "WIDTHxHEIGHT"},
+        Refusal{"WindowWithTrailingText", {"--window", "480x1280px"}, "WIDTHxHEIGHT"},
         Refusal{"AlsoAtFrameZero", {"--screenshot", "a.png", "--frames", "9", "--also-at", "3,0"}, "--also-at"},
         Refusal{"AlsoAtNotANumber", {"--screenshot", "a.png", "--frames", "9", "--also-at", "3,x"}, "--also-at"},
         Refusal{"AlsoAtWithoutScreenshot", {"--also-at", "3"}, "--screenshot"},
