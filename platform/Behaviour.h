@@ -13,6 +13,20 @@
 //   OnApplicationPause when the application loses or regains focus.
 // Destroyed objects get no further calls. Lower ExecutionOrder runs first
 // within a phase, then creation order.
+//
+// Contract every behaviour may rely on:
+// - Start-up and the per-frame handlers (OnFixedStep, OnFrame, OnLateFrame)
+//   run only for a behaviour that is enabled on an object active in the
+//   hierarchy. An inactive object (or one under an inactive parent) and a
+//   disabled behaviour are skipped, phase by phase, with no catch-up calls
+//   when they come back; they resume with the next phase that runs.
+// - Routines are not handlers: one keeps running while its object is
+//   deactivated or its behaviour disabled, and StartRoutine works on an
+//   inactive object or a disabled behaviour too, as long as the object is in
+//   the scene (awoken and not destroyed; a dormant object or a template starts
+//   nothing). A routine ends when it returns, is stopped, or its object is
+//   destroyed, and never because of activation. Timed sequences that must
+//   pause with their object stop themselves in OnDeactivate.
 #pragma once
 
 #include <type_traits>

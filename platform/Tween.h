@@ -3,6 +3,13 @@
 // a duration of game time, with the game's one easing curve (out-quad). A
 // zero-duration tween takes its end value at once. Stopping the tweens of a
 // target leaves the value where it is. Tweens of a removed target are dropped.
+//
+// Two tweens on the same value do not cancel each other: both run, and each
+// frame they are applied in the order they were started, so the one started
+// later wins every frame while both run (its start value is the value when it
+// was started). When it ends first, the earlier one takes the value on toward
+// its own end from where it then stands on its own curve. Kill the target's
+// channel first to replace a tween instead.
 #pragma once
 
 #include <vector>
