@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with GCC (preset ci) and with clang 14
 # (preset clang), warnings as errors in both, and runs every test on each; then
-# builds the browser version (warnings as errors) and plays it in headless
+# a short run of the scene fuzzer (preset fuzz) unless ctest arguments narrow the
+# run; then builds the browser version (warnings as errors) and plays it in headless
 # Chromium (scripts/web-test.sh, which installs emscripten, chromium and node
 # when missing). SWAYSTACK_TEST_WEB=0 leaves the browser out.
 # Extra arguments go to ctest, e.g. scripts/test.sh -R Noise
@@ -14,6 +15,12 @@ for preset in ci clang; do
   echo "test.sh: running the $preset tests"
   ctest --preset "$preset" --output-on-failure -j"$jobs" "$@"
 done
+# The scene fuzzer for 30 seconds over its seeds (scripts/fuzz.sh runs it longer).
+if [ $# -eq 0 ]; then
+  "$here/scripts/setup.sh" fuzz
+  echo "test.sh: running the fuzz smoke run"
+  ctest --preset fuzz --output-on-failure
+fi
 if [ "${SWAYSTACK_TEST_WEB:-1}" != 0 ]; then
   echo "test.sh: building the browser version and playing it in headless Chromium"
   SWAYSTACK_WERROR=ON "$here/scripts/web-test.sh"
