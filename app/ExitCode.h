@@ -11,4 +11,7 @@ enum ExitCode : int {
     // other scene content; or a --record file that cannot be written.
     kExitReplayRefused = 6,
     kExitReplayDiverged = 7,  // a headless replay ended in another state than the recorded one
+    // Another game is running on the same data directory (one game per data
+    // directory: two would save over each other's progress).
+    kExitDataDirectoryInUse = 8,
 };

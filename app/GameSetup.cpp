@@ -6,8 +6,10 @@
 
 #include "app/ClassValues.h"
 #include "app/SwitchedHaptics.h"
+#include "app/ExitCode.h"
 #include "level/StoredKeys.h"
 #include "platform/Engine.h"
+#include "platform/InstanceLock.h"
 #include "platform/SceneLoader.h"
 #include "platform/services/FileAnalytics.h"
 #include "platform/services/LocalAdsSdk.h"
@@ -24,6 +26,7 @@ Game::~Game() {
     ads.reset();
     analytics.reset();
     haptics.reset();
+    instanceLock.reset();
 }
 
 std::string DefaultScenePath() {
@@ -43,7 +46,8 @@ std::string DefaultScenePath() {
 }
 
 std::unique_ptr<Game> CreateGame(const GameOptions& options, std::vector<std::string>& errors,
-                                 std::unique_ptr<IHaptics> haptics) {
+                                 std::unique_ptr<IHaptics> haptics, int* exitCode) {
+    if (exitCode) *exitCode = kExitBadInput;
     std::string scenePath = options.scenePath.empty() ? DefaultScenePath() : options.scenePath;
     // Refuse a bad scene before anything runs or touches stored data; the file is read once.
     std::shared_ptr<const SceneData> scene = CheckedSceneFile(scenePath, errors);
@@ -51,11 +55,26 @@ std::unique_ptr<Game> CreateGame(const GameOptions& options, std::vector<std::st
 
     EngineConfig config;
     config.dataDirectory = options.dataDirectory.empty() ? DefaultDataDirectory() : options.dataDirectory;
+    // Two games on one store would each save over the other's progress. A
+    // directory where no lock file can be made (read-only) has no writable
+    // store either, so play goes on there without the lock.
+    std::unique_ptr<InstanceLock> lock;
+    if (!config.dataDirectory.empty() && EnsureDirectory(config.dataDirectory)) {
+        lock = std::make_unique<InstanceLock>(config.dataDirectory);
+        if (lock->HeldByAnother()) {
+            errors.push_back("swaystack: another game is using the data directory " + config.dataDirectory + " (" +
+                             lock->Problem() + " through " + lock->Path() +
+                             "); only one game may run on a data directory at a time");
+            if (exitCode) *exitCode = kExitDataDirectoryInUse;
+            return nullptr;
+        }
+    }
     config.seed = options.seed ? options.seed
                                : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     config.logToStderr = options.logToStderr;
 
     auto game = std::make_unique<Game>();
+    game->instanceLock = std::move(lock);
     game->haptics = std::make_unique<SwitchedHaptics>(haptics ? std::move(haptics) : std::make_unique<SilentHaptics>());
     LocalAdsSdk::Config adsConfig;
     adsConfig.seed = config.seed ^ 0xAD5ull;

@@ -10,6 +10,7 @@
 #include "common/Services.h"
 
 class Engine;
+class InstanceLock;
 class LocalAdsSdk;
 class FileAnalytics;
 
@@ -33,6 +34,8 @@ struct Game {
     std::unique_ptr<LocalAdsSdk> ads;
     std::unique_ptr<FileAnalytics> analytics;
     std::unique_ptr<Engine> engine;
+    // Held for the whole run and dropped last: one game per data directory.
+    std::unique_ptr<InstanceLock> instanceLock;
     // How this game started, for a replay's header.
     uint64_t seed = 0;
     std::string scenePath;
@@ -46,6 +49,9 @@ struct Game {
 std::string DefaultScenePath();
 
 // Checks the scene file before anything else (a bad file touches no stored
-// data), then creates the engine and loads the scene. Null with errors on failure.
+// data), takes the data directory's instance lock, then creates the engine and
+// loads the scene. Null with errors on failure, and *exitCode (if given) set to
+// kExitDataDirectoryInUse when another game holds the directory, else to
+// kExitBadInput.
 std::unique_ptr<Game> CreateGame(const GameOptions& options, std::vector<std::string>& errors,
-                                 std::unique_ptr<IHaptics> haptics = nullptr);
+                                 std::unique_ptr<IHaptics> haptics = nullptr, int* exitCode = nullptr);

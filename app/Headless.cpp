@@ -120,13 +120,14 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
         g.classValues = &fresh;
         if (replaying) ApplyReplayHeader(replay, g);
         std::vector<std::string> errors;
-        std::unique_ptr<Game> game = CreateGame(g, errors);
+        int failure = kExitBadInput;
+        std::unique_ptr<Game> game = CreateGame(g, errors, nullptr, &failure);
         ReplayRecorder recorder;
         ReplayPlayer player(replay);
         std::string error;
         if (!game) {
             for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
-            out.failure = kExitBadInput;
+            out.failure = failure;
         } else if (!options.recordPath.empty() && !recorder.Begin(*game, options.recordPath, error)) {
             std::fprintf(stderr, "swaystack: %s\n", error.c_str());
             out.failure = kExitReplayRefused;

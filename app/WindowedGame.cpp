@@ -149,10 +149,11 @@ int WindowedMain(const WindowedOptions& options) {
     // In a screenshot run nobody is there to close an interstitial.
     g.headlessAds = !options.screenshotPath.empty();
     std::vector<std::string> errors;
-    std::unique_ptr<Game> game = CreateGame(g, errors, std::make_unique<ControllerHaptics>());
+    int failure = kExitBadInput;
+    std::unique_ptr<Game> game = CreateGame(g, errors, std::make_unique<ControllerHaptics>(), &failure);
     if (!game) {
         for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
-        return kExitBadInput;
+        return failure;
     }
     ReplayRecorder recorder;
     std::string error;

@@ -41,6 +41,9 @@ Engine::~Engine() {
     _routines->Clear();
     scene.ClearAll();
     tweens.Clear();
+    // The store's last flush may have a line for the log, which still has its file.
+    settings.reset();
+    log.Flush();
     if (_fileSink) log.RemoveSink(_fileSink.get());
     if (_stderrSink) log.RemoveSink(_stderrSink.get());
     s_running = nullptr;
@@ -189,7 +192,9 @@ void Engine::Frame(float realDelta) {
     scene.RemoveDestroyed();
     if (!_pendingScene.empty()) DoSceneLoad();
     if (betweenFrames) betweenFrames();
-    // The frame's log lines reach the file together: one system call, not one a line.
+    // The frame's stored values reach the store in one transaction, and its log
+    // lines reach the file together: no disk work per coin or per line.
+    settings->Flush();
     log.Flush();
 }
 

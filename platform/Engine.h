@@ -12,7 +12,8 @@
 //  6. tweens advance by the frame's game time;
 //  7. every late-frame handler;
 //  8. destroyed objects are removed and a requested scene load happens;
-//     Then the device log is flushed.
+//     then the frame's stored values are flushed to the store (one
+//     transaction) and the device log to its file;
 //  9. the front end draws (windowed only; outside the engine).
 // Time: game time is scaled by timeScale; one frame's step is capped at 1/3 s.
 // While a fixed step runs, gameTime reads that step's own time (a multiple of

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,16 +18,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class OpenResult { Ok, ReadOnly, Failed };
+// What opening a store found.
+enum class Found {
+    Ok,
+    Damaged,      // not a database, corrupt, or not ours: the only reason to move it aside
+    Busy,         // another program holds it
+    Unavailable,  // cannot be opened for writing (read-only, full, I/O error, ...)
+};
 
 struct Store {
     sqlite3* db = nullptr;
-    sqlite3_stmt* load = nullptr;
     sqlite3_stmt* write = nullptr;
 };
 
 void Close(Store& s) {
-    sqlite3_finalize(s.load);
     sqlite3_finalize(s.write);
     sqlite3_close(s.db);  // also checkpoints and removes the WAL of a healthy store
     s = {};
@@ -40,98 +46,167 @@ std::string Reason(sqlite3* db, int rc) {
     return why;
 }
 
-bool Exec(sqlite3* db, const char* sql, std::string& why) {
+Found Classify(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return Found::Damaged;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return Found::Busy;
+        default:
+            return Found::Unavailable;
+    }
+}
+
+// Runs sql; on failure says why and what kind of failure it was.
+bool Exec(sqlite3* db, const char* sql, Found& found, std::string& why) {
     int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return true;
+    found = Classify(rc);
     why = Reason(db, rc);
     return false;
+}
+
+// The first column of the first row of sql, or false with the failure.
+bool QueryText(sqlite3* db, const char* sql, std::string& text, Found& found, std::string& why) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            auto t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            text = t ? t : "";
+            rc = SQLITE_OK;
+        } else if (rc == SQLITE_DONE) {
+            text.clear();
+            rc = SQLITE_OK;
+        }
+    }
+    if (rc != SQLITE_OK) {
+        found = Classify(rc);
+        why = Reason(db, rc);
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_OK;
 }
 
 // Full integrity checks are slow on big files, but this one holds a handful of
 // rows, and catching damage here is what lets play go on from a fresh store.
-bool Healthy(sqlite3* db, std::string& why) {
-    sqlite3_stmt* check = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &check, nullptr);
-    if (rc != SQLITE_OK) {
-        why = Reason(db, rc);
+bool Healthy(sqlite3* db, Found& found, std::string& why) {
+    std::string result;
+    if (!QueryText(db, "PRAGMA quick_check(1)", result, found, why)) return false;
+    if (result == "ok") return true;
+    found = Found::Damaged;
+    why = "integrity check failed: " + (result.empty() ? std::string("no result") : result);
+    return false;
+}
+
+// Checks that the settings table, if there is one, has our shape. A sound
+// SQLite file holding something else is not ours to write into.
+bool OurShape(sqlite3* db, bool& exists, Found& found, std::string& why) {
+    std::string sql;
+    if (!QueryText(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'settings'", sql, found,
+                   why))
         return false;
-    }
-    rc = sqlite3_step(check);
-    bool ok = false;
-    if (rc == SQLITE_ROW) {
-        auto text = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-        ok = text != nullptr && std::strcmp(text, "ok") == 0;
-        if (!ok) why = std::string("integrity check failed: ") + (text ? text : "no result");
-    } else {
-        why = Reason(db, rc);
-    }
-    sqlite3_finalize(check);
-    return ok;
+    exists = !sql.empty();
+    if (!exists) return true;
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT key, value FROM settings LIMIT 0", -1, &st, nullptr);
+    sqlite3_finalize(st);
+    if (rc == SQLITE_OK) return true;
+    found = (rc & 0xff) == SQLITE_ERROR ? Found::Damaged : Classify(rc);
+    why = (rc & 0xff) == SQLITE_ERROR ? "not a settings store (" + Reason(db, rc) + ")" : Reason(db, rc);
+    return false;
 }
 
 // Reads every stored row into values. A row whose value is not a 32-bit
 // integer (edited by hand, say) is skipped and named in bad.
-bool LoadAll(sqlite3* db, sqlite3_stmt* load, std::map<std::string, int>& values, std::string& bad,
-             std::string& why) {
-    int rc;
-    while ((rc = sqlite3_step(load)) == SQLITE_ROW) {
-        auto key = reinterpret_cast<const char*>(sqlite3_column_text(load, 0));
-        if (key == nullptr) continue;
-        sqlite3_int64 v = sqlite3_column_int64(load, 1);
-        if (sqlite3_column_type(load, 1) != SQLITE_INTEGER || v < std::numeric_limits<int>::min() ||
-            v > std::numeric_limits<int>::max()) {
-            bad += bad.empty() ? "" : ", ";
-            bad += key;
-            continue;
+bool LoadAll(sqlite3* db, std::map<std::string, int>& values, std::string& bad, Found& found, std::string& why) {
+    sqlite3_stmt* load = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &load, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(load)) == SQLITE_ROW) {
+            auto key = reinterpret_cast<const char*>(sqlite3_column_text(load, 0));
+            if (key == nullptr) continue;
+            sqlite3_int64 v = sqlite3_column_int64(load, 1);
+            if (sqlite3_column_type(load, 1) != SQLITE_INTEGER || v < std::numeric_limits<int>::min() ||
+                v > std::numeric_limits<int>::max()) {
+                bad += bad.empty() ? "" : ", ";
+                bad += key;
+                continue;
+            }
+            values[key] = static_cast<int>(v);
         }
-        values[key] = static_cast<int>(v);
     }
-    sqlite3_reset(load);
+    sqlite3_finalize(load);
     if (rc == SQLITE_DONE) return true;
+    found = Classify(rc);
     why = Reason(db, rc);
     return false;
 }
 
-// Opens (creating if missing) and checks the store at path, and loads its rows
-// into values. On ReadOnly the rows are loaded and the store is closed again;
-// on Failed the caller closes it.
-OpenResult OpenStore(const std::string& path, Store& s, std::map<std::string, int>& values, std::string& bad,
+// Opens (creating if missing) and checks the store at path for writing, and
+// loads its rows into values. Unless Ok, s.db may be left open for the caller
+// to close: closing a damaged store would let SQLite delete its WAL, which may
+// hold the last saves, before it is moved aside.
+Found OpenForWriting(const std::string& path, Store& s, std::map<std::string, int>& values, std::string& bad,
                      std::string& why) {
     int rc = sqlite3_open_v2(path.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         why = Reason(s.db, rc);
-        return OpenResult::Failed;
+        return Classify(rc);
     }
     sqlite3_extended_result_codes(s.db, 1);
-    sqlite3_busy_timeout(s.db, 2000);
-    bool readOnly = sqlite3_db_readonly(s.db, "main") == 1;
+    sqlite3_busy_timeout(s.db, StoredSettings::kOpenWaitMs);
+    if (sqlite3_db_readonly(s.db, "main") == 1) {
+        why = "the file is read-only";
+        return Found::Unavailable;
+    }
+    Found found = Found::Ok;
+    bool exists = false;
+    std::string mode;
     // The shape is checked before switching to WAL, so that a file that is not
     // ours is moved aside as it was found.
-    bool ok =
-        Healthy(s.db, why) && (readOnly || Exec(s.db,
-                                                "CREATE TABLE IF NOT EXISTS settings ("
-                                                "key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)",
-                                                why));
-    if (ok) {
-        rc = sqlite3_prepare_v3(s.db, "SELECT key, value FROM settings", -1, SQLITE_PREPARE_PERSISTENT,
-                                &s.load, nullptr);
-        if (rc == SQLITE_OK && !readOnly)
-            rc = sqlite3_prepare_v3(s.db, "INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)", -1,
-                                    SQLITE_PREPARE_PERSISTENT, &s.write, nullptr);
-        ok = rc == SQLITE_OK || (why = Reason(s.db, rc), false);
+    if (!Healthy(s.db, found, why) || !OurShape(s.db, exists, found, why)) return found;
+    if (!QueryText(s.db, "PRAGMA journal_mode=WAL", mode, found, why)) return found;
+    if (mode != "wal") {
+        why = "cannot keep a write-ahead log next to it (journal mode " + mode + ")";
+        return Found::Unavailable;
     }
-    // FULL makes every commit reach the disk before Write returns.
-    ok = ok && (readOnly ||
-                (Exec(s.db, "PRAGMA journal_mode=WAL", why) && Exec(s.db, "PRAGMA synchronous=FULL", why)));
-    ok = ok && LoadAll(s.db, s.load, values, bad, why);
-    // A failed store stays open: closing it would let SQLite delete its WAL,
-    // which may hold the last saves, before it is moved aside.
-    if (!ok) return OpenResult::Failed;
-    if (readOnly) {
-        Close(s);
-        return OpenResult::ReadOnly;
+    // NORMAL syncs at checkpoints only: a commit survives a crash of the process
+    // without waiting for the disk (FULL would sync on every commit).
+    if (!Exec(s.db, "PRAGMA synchronous=NORMAL", found, why)) return found;
+    if (!exists && !Exec(s.db,
+                         "CREATE TABLE IF NOT EXISTS settings ("
+                         "key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)",
+                         found, why))
+        return found;
+    rc = sqlite3_prepare_v3(s.db, "INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)", -1,
+                            SQLITE_PREPARE_PERSISTENT, &s.write, nullptr);
+    if (rc != SQLITE_OK) {
+        why = Reason(s.db, rc);
+        return Classify(rc);
     }
-    return OpenResult::Ok;
+    if (!LoadAll(s.db, values, bad, found, why)) return found;
+    return Found::Ok;
+}
+
+// "file:" URI for path, every byte outside the unreserved set percent-encoded,
+// so that no '?', '#' or '%' in a directory name is read as part of the URI.
+std::string FileUri(const std::string& path, const char* query) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri + "?" + query;
 }
 
 bool Step(sqlite3_stmt* write, const std::string& key, int value, int& rc) {
@@ -162,63 +237,122 @@ std::string AsideName(const std::string& path) {
     return name;
 }
 
-// Trouble with the store is worth a line even when no device log was given.
-void Note(DeviceLog* log, const std::string& line) {
-    if (log != nullptr) {
-        log->Write(line);
-    } else {
-        StderrLogSink().Write(line);
-    }
-}
-
 }  // namespace
 
 StoredSettings::StoredSettings(const std::string& path, DeviceLog* log) : _path(path), _log(log) {
+    _dirty.reserve(16);
     if (_path.empty()) return;
     fs::path parent = fs::path(_path).parent_path();
     if (!parent.empty() && !EnsureDirectory(parent.string())) {
-        Note(_log, "settings: cannot create the directory " + parent.string() +
-                       "; settings last only for this run");
+        Note("settings: cannot create the directory " + parent.string() + "; settings last only for this run");
         return;
     }
     Open();
 }
 
 StoredSettings::~StoredSettings() {
-    Store s{_db, _read, _write};
+    Commit(kCloseWaitMs);
+    if (!_dirty.empty() && _db != nullptr)
+        Note("settings: " + std::to_string(_dirty.size()) + " values of this run could not be saved to " + _path);
+    Store s{_db, _write};
     Close(s);
 }
 
-bool StoredSettings::Open() {
+// Trouble with the store is worth a line even when no device log was given.
+void StoredSettings::Note(const std::string& line) {
+    if (_log != nullptr) {
+        _log->Write(line);
+    } else {
+        StderrLogSink().Write(line);
+    }
+}
+
+void StoredSettings::Open() {
     Store s;
     std::map<std::string, int> stored;
     std::string bad, why;
-    switch (OpenStore(_path, s, stored, bad, why)) {
-        case OpenResult::Ok:
-            _db = s.db, _read = s.load, _write = s.write;
+    switch (OpenForWriting(_path, s, stored, bad, why)) {
+        case Found::Ok:
+            _db = s.db, _write = s.write;
+            _mode = Mode::Writable;
             _memory.merge(stored);
-            if (!bad.empty())
-                Note(_log, "settings: ignoring stored values that are not 32-bit integers: " + bad);
-            return true;
-        case OpenResult::ReadOnly:
-            _memory.merge(stored);
-            Note(_log,
-                 "settings: " + _path + " is read-only; using its values, changes last only for this run");
-            return false;
-        case OpenResult::Failed:
-            break;
+            if (!bad.empty()) Note("settings: ignoring stored values that are not 32-bit integers: " + bad);
+            return;
+        case Found::Damaged:
+            // Rows read before the damage showed are not trusted: play starts from the defaults.
+            _db = s.db, _write = s.write;
+            MoveAside(why);
+            return;
+        case Found::Busy:
+            Close(s);
+            _mode = Mode::Locked;
+            Note("settings: " + _path + " is held by another program (" + why +
+                 "); this run plays from the defaults and saves nothing, so what is stored stays as it is");
+            return;
+        case Found::Unavailable:
+            Close(s);
+            OpenReadOnly(why);
+            return;
     }
-    // Rows read before the damage showed are not trusted: play starts from the defaults.
-    _db = s.db, _read = s.load, _write = s.write;
-    MoveAside(why);
-    return _db != nullptr;
+}
+
+// Reads the store without writing to it: a read-only file, a read-only
+// directory (where SQLite cannot make the files of its write-ahead log) or a
+// store that fails on write. The values are played; new ones last for this run.
+bool StoredSettings::OpenReadOnly(const std::string& writeWhy) {
+    std::error_code ec;
+    if (!fs::exists(_path, ec)) {
+        Note("settings: cannot create " + _path + " (" + writeWhy + "); settings last only for this run");
+        return false;
+    }
+    // A WAL left by a killed run is read through "mode=ro" when SQLite can use
+    // it; "immutable" reads the main file alone where no WAL index can be made.
+    std::string why = writeWhy;
+    for (const char* query : {"mode=ro", "immutable=1"}) {
+        Store s;
+        int rc = sqlite3_open_v2(FileUri(_path, query).c_str(), &s.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                                 nullptr);
+        std::map<std::string, int> stored;
+        std::string bad, readWhy;
+        Found found = Found::Ok;
+        bool exists = false;
+        if (rc == SQLITE_OK) {
+            sqlite3_extended_result_codes(s.db, 1);
+            sqlite3_busy_timeout(s.db, kOpenWaitMs);
+            if (Healthy(s.db, found, readWhy) && OurShape(s.db, exists, found, readWhy) &&
+                (!exists || LoadAll(s.db, stored, bad, found, readWhy))) {
+                Close(s);
+                _memory.merge(stored);
+                _mode = Mode::ReadOnly;
+                Note("settings: cannot write to " + _path + " (" + writeWhy +
+                     "); playing its values, changes last only for this run" +
+                     (bad.empty() ? "" : "; ignoring values that are not 32-bit integers: " + bad));
+                return true;
+            }
+        } else {
+            readWhy = Reason(s.db, rc);
+        }
+        Close(s);
+        // A damaged store that cannot be written cannot be moved aside either.
+        if (found == Found::Damaged) {
+            Note("settings: " + _path + " is unusable (" + readWhy + ") and cannot be written (" + writeWhy +
+                 "); left as it is, settings last only for this run");
+            return false;
+        }
+        why = readWhy;
+    }
+    Note("settings: cannot read or write " + _path + " (" + writeWhy + "; " + why +
+         "); left as it is, settings last only for this run");
+    return false;
 }
 
 // Puts the unusable store out of the way (kept for inspection, never deleted),
 // starts a fresh one holding whatever this run already has, and says so in one line.
 void StoredSettings::MoveAside(const std::string& why) {
-    Store old{_db, _read, _write};
-    _db = nullptr, _read = nullptr, _write = nullptr;
+    Store old{_db, _write};
+    _db = nullptr, _write = nullptr;
+    _mode = Mode::MemoryOnly;
+    _dirty.clear();
 
     std::string line = "settings: " + _path + " is unusable (" + why + ")";
     std::error_code ec;
@@ -226,15 +360,14 @@ void StoredSettings::MoveAside(const std::string& why) {
     if (fs::exists(st)) {
         if (!fs::is_regular_file(st)) {
             Close(old);
-            Note(_log, line + " and is not a plain file; settings last only for this run");
+            Note(line + " and is not a plain file; settings last only for this run");
             return;
         }
         std::string aside = AsideName(_path);
         fs::rename(_path, aside, ec);
         if (ec) {
             Close(old);
-            Note(_log, line + " and could not be moved aside (" + ec.message() +
-                           "); settings last only for this run");
+            Note(line + " and could not be moved aside (" + ec.message() + "); settings last only for this run");
             return;
         }
         // Its WAL goes along: left behind, it would be replayed into the new store.
@@ -248,16 +381,17 @@ void StoredSettings::MoveAside(const std::string& why) {
     Store s;
     std::map<std::string, int> none;
     std::string bad, freshWhy;
-    if (OpenStore(_path, s, none, bad, freshWhy) != OpenResult::Ok) {
+    if (OpenForWriting(_path, s, none, bad, freshWhy) != Found::Ok) {
         Close(s);
-        Note(_log, line + "; no new store could be made (" + freshWhy + "); settings last only for this run");
+        Note(line + "; no new store could be made (" + freshWhy + "); settings last only for this run");
         return;
     }
-    _db = s.db, _read = s.load, _write = s.write;
-    int rc = SQLITE_DONE;
-    for (const auto& [key, value] : _memory) Step(_write, key, value, rc);
-    Note(_log,
-         line + (_memory.empty() ? "; starting from the defaults" : "; carrying on with this run's values"));
+    _db = s.db, _write = s.write;
+    _mode = Mode::Writable;
+    // Everything this run has goes into the new store at the next flush.
+    _dirty.clear();
+    for (const auto& entry : _memory) _dirty.push_back(&entry.first);
+    Note(line + (_memory.empty() ? "; starting from the defaults" : "; carrying on with this run's values"));
 }
 
 int StoredSettings::Read(const std::string& key, int defaultValue) const {
@@ -268,15 +402,61 @@ int StoredSettings::Read(const std::string& key, int defaultValue) const {
 }
 
 void StoredSettings::Write(const std::string& key, int value) {
-    _memory.insert_or_assign(key, value);
-    if (_db == nullptr) return;
-    int rc;
-    if (Step(_write, key, value, rc)) return;
-    int primary = rc & 0xff;
-    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
-        MoveAside(Reason(_db, rc));
-        return;
+    auto it = _memory.insert_or_assign(key, value).first;
+    _writtenSinceFailure = true;
+    // Unsaved until a flush stores it (never, without a writable store).
+    const std::string* k = &it->first;
+    if (std::find(_dirty.begin(), _dirty.end(), k) == _dirty.end()) _dirty.push_back(k);
+}
+
+bool StoredSettings::Commit(int waitMs) {
+    if (_dirty.empty()) return true;
+    if (_db == nullptr) return false;
+    // A full disk or a failing write is tried again once there is something new to save.
+    if (_trouble == Trouble::Failing && !_writtenSinceFailure && waitMs == kFrameWaitMs) return false;
+    sqlite3_busy_timeout(_db, waitMs);
+    int rc = sqlite3_exec(_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (auto it = _dirty.begin(); rc == SQLITE_OK && it != _dirty.end(); ++it) {
+        if (!Step(_write, **it, _memory.find(**it)->second, rc)) break;
+        rc = SQLITE_OK;
     }
-    Note(_log, "settings: could not save \"" + key + "\" (" + Reason(_db, rc) +
-                   "); the value lasts only for this run");
+    if (rc == SQLITE_OK) rc = sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string why = Reason(_db, rc);
+        if (!sqlite3_get_autocommit(_db)) sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        Failed(rc, why);
+        return _dirty.empty();
+    }
+    _dirty.clear();
+    if (_trouble != Trouble::None) {
+        _trouble = Trouble::None;
+        Note("settings: saving to " + _path + " again");
+    }
+    return true;
+}
+
+// The writes stay pending (and in memory) unless the store is damaged, which
+// is moved aside, the new store receiving every value of this run.
+void StoredSettings::Failed(int rc, const std::string& why) {
+    _writtenSinceFailure = false;
+    switch (Classify(rc)) {
+        case Found::Damaged:
+            _trouble = Trouble::None;
+            MoveAside(why);  // the new store gets everything at the next flush
+            return;
+        case Found::Busy:
+            if (_trouble == Trouble::None)
+                Note("settings: " + _path + " is busy (" + why + "); " + std::to_string(_dirty.size()) +
+                     " values kept in memory until it is free");
+            if (_trouble != Trouble::Failing) _trouble = Trouble::Busy;
+            _writtenSinceFailure = true;  // busy: simply try again at the next flush
+            return;
+        case Found::Ok:
+        case Found::Unavailable:
+            if (_trouble != Trouble::Failing)
+                Note("settings: cannot save to " + _path + " (" + why +
+                     "); the values are kept in memory and saved when it works again");
+            _trouble = Trouble::Failing;
+            return;
+    }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/Autopilot.h"
+#include "app/ExitCode.h"
 #include "app/GameSetup.h"
 #include "app/Headless.h"
 #include "level/Global.h"
@@ -17,6 +18,7 @@
 #include "level/StartGame.h"
 #include "level/StoredKeys.h"
 #include "platform/Engine.h"
+#include "platform/InstanceLock.h"
 #include "platform/Physics.h"
 #include "platform/SceneLoader.h"
 #include "platform/Settings.h"
@@ -161,6 +163,30 @@ INSTANTIATE_TEST_SUITE_P(Levels, HighLevel,
                          ::testing::Values(HighLevelCase{"L150", 150, 151}, HighLevelCase{"L10000", 10000, 10001},
                                            HighLevelCase{"Largest", INT_MAX, INT_MAX}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A second game on a data directory in use is refused before it opens the
+// store, with its own exit code; the first game's progress is untouched.
+TEST(TwoGames, TheSecondOnADataDirectoryInUseIsRefused) {
+    TempDir dir;
+    {
+        StoredSettings s(dir.path + "/settings.db");
+        s.Write(StoredKeys::CurrentLevel, 6);
+    }
+    InstanceLock running(dir.path);
+    ASSERT_TRUE(running.IsHeld());
+    HeadlessOptions o;
+    o.level = 9;
+    o.autopilot = true;
+    o.dataDirectory = dir.path;
+    o.progress = false;
+    HeadlessResult r;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(PlayHeadless(o, r));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.failure, kExitDataDirectoryInUse);
+    EXPECT_NE(err.find("another game is using the data directory " + dir.path), std::string::npos) << err;
+    EXPECT_EQ(ReadStore(dir.path).level, 6) << "the refused game stored nothing";
+}
 
 TEST(ScriptedDrag, SteeringIntoAWallEndsTheRunAndKeepsTheLevel) {
     TempDir dir;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The executable's exit codes as a caller sees them: 0 done, 2 bad input,
-# 3 no window available, 6 a replay refused, 7 a replay that diverged. Usage: exit_codes.sh path/to/swaystack source-dir
+# 3 no window available, 6 a replay refused, 7 a replay that diverged,
+# 8 a data directory another game is using. Usage: exit_codes.sh path/to/swaystack source-dir
 set -u
 game="$1"
 src="$2"
@@ -42,6 +43,17 @@ expect 7 "$game" --headless --replay "$tmp/other-end.swayreplay"
 expect 6 "$game" --headless --replay "$tmp/missing.swayreplay"
 expect 6 "$game" --headless --autopilot --record "$tmp/no/such/dir/run.swayreplay"
 expect 2 "$game" --headless --replay "$tmp/run.swayreplay" --seed 9
+
+# One game per data directory: flock(1) holds the directory's lock while the
+# game it starts tries to take it as well.
+mkdir -p "$tmp/busy"
+expect 8 flock "$tmp/busy/instance.lock" "$game" --headless --autopilot --seed 3 --data-dir "$tmp/busy"
+if ! flock "$tmp/busy/instance.lock" "$game" --headless --data-dir "$tmp/busy" 2>&1 >/dev/null |
+        grep -q "another game is using the data directory"; then
+    echo "FAIL: the second game does not say why on stderr"
+    fails=$((fails + 1))
+fi
+expect 0 "$game" --headless --autopilot --seed 3 --data-dir "$tmp/busy"
 
 if [ "$fails" -ne 0 ]; then exit 1; fi
 echo "exit codes as documented"

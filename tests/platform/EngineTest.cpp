@@ -1,6 +1,10 @@
 // The engine contract: frame order, start-up, routines, tweens, template copies,
 // deferred destroy, scene reloads, execution order.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <string>
 #include <utility>
@@ -405,3 +409,43 @@ TEST(EngineSound, ACueReachesTheInstalledServiceAndNothingHappensWithoutOne) {
     EXPECT_EQ(log.heard[1], std::make_pair(SoundCue::Result, 0));
 }
 }  // namespace
+
+namespace {
+std::string StoredValue(const std::string& file, const char* key) {
+    sqlite3* db = nullptr;
+    std::string out = "absent";
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        std::string sql = std::string("SELECT value FROM settings WHERE key = '") + key + "'";
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+}  // namespace
+
+// What a frame stores reaches the store, and what it logs the device log, at
+// the end of that frame: no disk work per write or per line in between.
+TEST(EngineFlush, AFramesStoredValuesAndLogLinesReachTheDiskAtItsEnd) {
+    std::string tmpl = (std::filesystem::path(testing::TempDir()) / "swaystack-engine-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const std::string dir = tmpl;
+    {
+        EngineConfig config;
+        config.dataDirectory = dir;
+        Engine e(config);
+        e.settings->Write("CoinsSaved", 12);
+        e.log.Write("CoinCollected");
+        EXPECT_EQ(StoredValue(dir + "/settings.db", "CoinsSaved"), "absent");
+        e.Frame(1.0f / 60.0f);
+        EXPECT_EQ(StoredValue(dir + "/settings.db", "CoinsSaved"), "12");
+        std::ifstream in(dir + "/device.log");
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(text, "CoinCollected\n");
+        e.settings->Write("CoinsSaved", 13);
+    }
+    EXPECT_EQ(StoredValue(dir + "/settings.db", "CoinsSaved"), "13") << "the engine's end flushes the last writes";
+    std::filesystem::remove_all(dir);
+}

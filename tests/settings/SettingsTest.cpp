@@ -2,13 +2,20 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "FaultyVfs.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
 
@@ -68,11 +75,50 @@ protected:
         return out;
     }
 
+    // A store left by an earlier run holding these values, closed cleanly.
+    void Seed(std::initializer_list<std::pair<const char*, int>> values) {
+        StoredSettings s(path, &log);
+        for (const auto& [key, value] : values) s.Write(key, value);
+        ASSERT_TRUE(s.Flush());
+    }
+    std::optional<std::string> Stored(const char* key) {
+        return RawQuery(path, std::string("SELECT value FROM settings WHERE key = '") + key + "'");
+    }
+
     fs::path dir;
     std::string path;
     DeviceLog log;
     CaptureLogSink capture;
 };
+
+// Another program's connection to a store, holding whatever its SQL took.
+class OtherProgram {
+public:
+    OtherProgram(const std::string& file, const char* sql) {
+        EXPECT_EQ(sqlite3_open(file.c_str(), &_db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(_db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(_db);
+    }
+    ~OtherProgram() { Release(); }
+    void Release() {
+        if (_db == nullptr) return;
+        if (!sqlite3_get_autocommit(_db)) sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(_db);
+        _db = nullptr;
+    }
+
+private:
+    sqlite3* _db = nullptr;
+};
+
+const char* ModeName(StoredSettings::Mode m) {
+    switch (m) {
+        case StoredSettings::Mode::Writable: return "Writable";
+        case StoredSettings::Mode::ReadOnly: return "ReadOnly";
+        case StoredSettings::Mode::Locked: return "Locked";
+        case StoredSettings::Mode::MemoryOnly: return "MemoryOnly";
+    }
+    return "?";
+}
 
 TEST_F(SettingsTest, ReadsDefaultUntilWrittenThenTheWrittenValue) {
     StoredSettings s(path, &log);
@@ -101,11 +147,18 @@ TEST_F(SettingsTest, ValuesSurviveReopening) {
     EXPECT_TRUE(capture.lines.empty());
 }
 
-// Durable on return: another connection sees the value while the store is still open.
-TEST_F(SettingsTest, WriteIsCommittedWhenItReturnsInWalMode) {
+// A frame's writes reach the file together at the flush; another connection
+// sees them once it returns, while the store is still open.
+TEST_F(SettingsTest, WritesAreCommittedByTheFlushInWalMode) {
     StoredSettings s(path, &log);
     s.Write("BestHeightReached", 85);
+    s.Write("CoinsSaved", 3);
+    EXPECT_EQ(s.PendingWrites(), 2);
+    EXPECT_EQ(RawQuery(path, "SELECT count(*) FROM settings"), "0") << "nothing is written before the flush";
+    EXPECT_TRUE(s.Flush());
+    EXPECT_EQ(s.PendingWrites(), 0);
     EXPECT_EQ(RawQuery(path, "SELECT value FROM settings WHERE key = 'BestHeightReached'"), "85");
+    EXPECT_EQ(RawQuery(path, "SELECT value FROM settings WHERE key = 'CoinsSaved'"), "3");
     EXPECT_EQ(RawQuery(path, "PRAGMA journal_mode"), "wal");
 }
 
@@ -133,6 +186,207 @@ TEST_F(SettingsTest, CorruptFileIsMovedAsideWithOneLineAndPlayStartsFromDefaults
     EXPECT_EQ(again.Read("CurrentLevel", 1), 2);
     EXPECT_EQ(capture.lines.size(), 1u);
 }
+
+// Another program is writing (it holds the write lock): a flush gives up at
+// once, keeps the value in memory and pending, and the next flush after the
+// lock is gone saves it. The store is never taken for damaged.
+TEST_F(SettingsTest, ABusyStoreKeepsWritesPendingUntilItIsFree) {
+    Seed({{"CoinsSaved", 40}});
+    StoredSettings s(path, &log);
+    ASSERT_EQ(s.CurrentMode(), StoredSettings::Mode::Writable);
+    OtherProgram other(path, "BEGIN IMMEDIATE; INSERT OR REPLACE INTO settings VALUES ('Other', 1);");
+    s.Write("CoinsSaved", 41);
+    EXPECT_FALSE(s.Flush());
+    s.Write("CoinsSaved", 42);
+    EXPECT_FALSE(s.Flush());
+    EXPECT_EQ(s.Read("CoinsSaved", 0), 42);
+    EXPECT_EQ(s.PendingWrites(), 1);
+    ASSERT_EQ(capture.lines.size(), 1u) << "one line for the whole wait";
+    EXPECT_NE(capture.lines[0].find("busy"), std::string::npos) << capture.lines[0];
+
+    other.Release();
+    EXPECT_TRUE(s.Flush());
+    EXPECT_EQ(Stored("CoinsSaved"), "42");
+    EXPECT_EQ(Stored("Other"), "1") << "the other program's write stands too";
+    EXPECT_EQ(capture.lines.size(), 2u) << "one line when saving works again";
+    EXPECT_TRUE(Aside().empty());
+}
+
+// Held exclusively by another program at start-up, the store can be neither
+// read nor written: the run plays from the defaults and writes nothing, so
+// what the store holds is still there afterwards.
+TEST_F(SettingsTest, AStoreLockedAtStartUpIsLeftAsItIs) {
+    Seed({{"CurrentLevel", 7}, {"CoinsSaved", 40}});
+    {
+        OtherProgram other(path, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                                 "INSERT OR REPLACE INTO settings VALUES ('Other', 1);");
+        StoredSettings s(path, &log);
+        EXPECT_EQ(ModeName(s.CurrentMode()), std::string("Locked"));
+        EXPECT_EQ(s.Read("CurrentLevel", 1), 1);
+        s.Write("CurrentLevel", 2);
+        s.Write("CoinsSaved", 3);
+        EXPECT_FALSE(s.Flush());
+        EXPECT_EQ(s.Read("CurrentLevel", 1), 2);
+    }
+    EXPECT_EQ(capture.lines.size(), 1u);
+    EXPECT_TRUE(Aside().empty());
+    EXPECT_EQ(Stored("CurrentLevel"), "7");
+    EXPECT_EQ(Stored("CoinsSaved"), "40");
+    StoredSettings again(path, &log);
+    EXPECT_EQ(again.Read("CurrentLevel", 1), 7);
+}
+
+// A store whose pages are damaged inside a sound header fails SQLite's
+// integrity check or reads as corrupt: that one is moved aside.
+TEST_F(SettingsTest, ADamagedPageIsMovedAside) {
+    {
+        StoredSettings s(path, &log);
+        for (int i = 0; i < 300; ++i) s.Write("key" + std::to_string(i), i);
+        ASSERT_TRUE(s.Flush());
+    }
+    std::string bytes = ReadFile(path);
+    ASSERT_GT(bytes.size(), 3 * 4096u);
+    for (size_t i = 4096 + 8; i < 2 * 4096; ++i) bytes[i] = static_cast<char>(0x5a);
+    WriteFile(path, bytes);
+    StoredSettings s(path, &log);
+    EXPECT_EQ(s.CurrentMode(), StoredSettings::Mode::Writable);
+    EXPECT_EQ(s.Read("key5", -1), -1) << "play starts from the defaults";
+    EXPECT_EQ(Aside().size(), 1u);
+    ASSERT_EQ(capture.lines.size(), 1u);
+    EXPECT_NE(capture.lines[0].find("moved it to"), std::string::npos) << capture.lines[0];
+}
+
+struct WriteFaultCase {
+    const char* name;
+    FaultyVfs::Fault fault;
+};
+
+class WriteFaultTest : public SettingsTest, public testing::WithParamInterface<WriteFaultCase> {};
+
+// A full disk or a failing device: the stored values are played, new ones are
+// kept in memory and pending, one line says so; the file is never moved. Once
+// writing works, the next flush after a later write saves all of them.
+TEST_P(WriteFaultTest, ValuesWaitInMemoryAndAreSavedOnceWritingWorks) {
+    Seed({{"CurrentLevel", 7}, {"CoinsSaved", 40}});
+    FaultyVfs vfs;
+    vfs.Set(GetParam().fault);
+    {
+        StoredSettings s(path, &log);
+        EXPECT_EQ(s.Read("CurrentLevel", 1), 7);
+        EXPECT_EQ(s.Read("CoinsSaved", 0), 40);
+        s.Write("CoinsSaved", 41);
+        EXPECT_FALSE(s.Flush());
+        EXPECT_GT(vfs.FailedWrites(), 0) << "the fault was met";
+        s.Write("CurrentLevel", 8);
+        EXPECT_FALSE(s.Flush());
+        EXPECT_EQ(s.Read("CoinsSaved", 0), 41);
+        EXPECT_EQ(s.PendingWrites(), 2);
+        EXPECT_EQ(capture.lines.size(), 1u);
+
+        vfs.Set(FaultyVfs::Fault::None);
+        s.Write("BestScore", 500);
+        EXPECT_TRUE(s.Flush());
+        EXPECT_EQ(s.PendingWrites(), 0);
+    }
+    EXPECT_TRUE(Aside().empty());
+    EXPECT_EQ(Stored("CurrentLevel"), "8");
+    EXPECT_EQ(Stored("CoinsSaved"), "41");
+    EXPECT_EQ(Stored("BestScore"), "500");
+}
+
+// Still failing when the game ends: nothing new is saved, and the file keeps
+// everything it held.
+TEST_P(WriteFaultTest, AStoreStillFailingAtTheEndKeepsWhatItHeld) {
+    Seed({{"CurrentLevel", 7}});
+    {
+        FaultyVfs vfs;
+        vfs.Set(GetParam().fault);
+        StoredSettings s(path, &log);
+        s.Write("CurrentLevel", 8);
+        EXPECT_FALSE(s.Flush());
+    }
+    EXPECT_EQ(capture.lines.size(), 2u) << "the failure and the values left unsaved at the end";
+    EXPECT_TRUE(Aside().empty());
+    EXPECT_EQ(Stored("CurrentLevel"), "7");
+    StoredSettings again(path, &log);
+    EXPECT_EQ(again.Read("CurrentLevel", 1), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, WriteFaultTest,
+                         testing::Values(WriteFaultCase{"FullDisk", FaultyVfs::Fault::Full},
+                                         WriteFaultCase{"IoError", FaultyVfs::Fault::IoError}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What a process that may not write sees of a store, as text: run in a child
+// that drops root's rights (root writes through any permission bits).
+std::string AsUnprivileged(const std::function<std::string()>& body) {
+    int fds[2];
+    if (pipe(fds) != 0) return "pipe failed";
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        std::string out;
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            out = "cannot drop root's rights";
+        } else {
+            out = body();
+        }
+        ssize_t ignored = write(fds[1], out.data(), out.size());
+        (void)ignored;
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string got;
+    char buf[256];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return got;
+}
+
+struct ReadOnlyCase {
+    const char* name;
+    mode_t dirMode, fileMode;
+};
+
+class ReadOnlyTest : public SettingsTest, public testing::WithParamInterface<ReadOnlyCase> {};
+
+// The stored values are read and played; a new value lasts for the run; one
+// line; the file is neither moved nor changed.
+TEST_P(ReadOnlyTest, StoredValuesArePlayedAndNewOnesLastForTheRun) {
+    Seed({{"CurrentLevel", 7}, {"CoinsSaved", 40}});
+    ASSERT_FALSE(fs::exists(path + "-wal")) << "closed cleanly";
+    ASSERT_EQ(chmod(path.c_str(), GetParam().fileMode), 0);
+    ASSERT_EQ(chmod(dir.c_str(), GetParam().dirMode), 0);
+    std::string seen = AsUnprivileged([&] {
+        DeviceLog childLog;
+        CaptureLogSink lines;
+        childLog.AddSink(&lines);
+        std::string out;
+        {
+            StoredSettings s(path, &childLog);
+            out = std::string(ModeName(s.CurrentMode())) + " level " + std::to_string(s.Read("CurrentLevel", 1)) +
+                  " coins " + std::to_string(s.Read("CoinsSaved", 0));
+            s.Write("CurrentLevel", 8);
+            s.Flush();
+            out += " then " + std::to_string(s.Read("CurrentLevel", 1));
+        }
+        out += ", " + std::to_string(lines.lines.size()) + " line";
+        if (!lines.lines.empty()) out += ": " + lines.lines[0];
+        return out;
+    });
+    chmod(dir.c_str(), 0700);
+    EXPECT_EQ(seen.substr(0, std::min(seen.find(':'), seen.size())), "ReadOnly level 7 coins 40 then 8, 1 line")
+        << seen;
+    EXPECT_TRUE(Aside().empty());
+    EXPECT_EQ(Stored("CurrentLevel"), "7");
+}
+
+INSTANTIATE_TEST_SUITE_P(Permissions, ReadOnlyTest,
+                         testing::Values(ReadOnlyCase{"ReadOnlyDirectory", 0555, 0666},
+                                         ReadOnlyCase{"ReadOnlyFile", 0777, 0444}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A sound SQLite file that is not ours (wrong columns) is just as unusable.
 TEST_F(SettingsTest, ForeignDatabaseIsMovedAside) {

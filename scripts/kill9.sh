@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Durability under kill -9. Kills the store probe (swaystack_store_probe, which
+# commits one frame of values after another and prints "acked N" once frame N
+# is committed) at N random moments, each time on the same store, and then the
+# headless game itself at random moments on a store of its own. After every
+# kill the store must pass SQLite's integrity check, nothing may have been moved
+# aside, and the probe's store must hold at least the last acknowledged frame
+# with its values consistent (Twice = 2 x Count: a frame is all or nothing).
+# The game's stored level and coin total must never go down from kill to kill.
+#
+#   scripts/kill9.sh [N]        (default 200 probe kills)
+#
+# Environment:
+#   SWAYSTACK_BUILD    build folder under build/ (default release)
+#   SWAYSTACK_PROBE    the probe executable (overrides SWAYSTACK_BUILD)
+#   SWAYSTACK_BIN      the game executable (overrides SWAYSTACK_BUILD)
+#   KILL9_GAME_KILLS   kills of the headless game (default N / 4; 0 skips it)
+#   KILL9_SEED         seed of the kill moments (default: the clock)
+#
+# Prints the counts and exits non-zero on any corrupt store or lost write.
+set -uo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+kills="${1:-200}"
+if ! [[ "$kills" =~ ^[1-9][0-9]*$ ]]; then
+    echo "usage: scripts/kill9.sh [N]   (N kills, default 200)" >&2
+    exit 2
+fi
+build="${SWAYSTACK_BUILD:-release}"
+probe="${SWAYSTACK_PROBE:-$here/build/$build/swaystack_store_probe}"
+game="${SWAYSTACK_BIN:-$here/build/$build/swaystack}"
+game_kills="${KILL9_GAME_KILLS:-$((kills / 4))}"
+RANDOM="${KILL9_SEED:-$$}"
+for exe in "$probe"; do
+    if [ ! -x "$exe" ]; then echo "kill9.sh: no executable $exe (build it first)" >&2; exit 2; fi
+done
+
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+
+# check.py DIR MODE [ACKED]: prints "ok" or what is wrong.
+cat > "$tmp/check.py" <<'PY'
+import glob, os, sqlite3, sys
+d, mode = sys.argv[1], sys.argv[2]
+path = os.path.join(d, "settings.db")
+aside = glob.glob(path + ".corrupt-*")
+if aside:
+    print("moved aside: " + ", ".join(aside)); sys.exit(0)
+if not os.path.exists(path):
+    print("ok 0 0" if mode == "game" else "no store"); sys.exit(0)
+db = sqlite3.connect(path)
+check = db.execute("PRAGMA integrity_check").fetchone()[0]
+if check != "ok":
+    print("corrupt: " + check); sys.exit(0)
+rows = dict(db.execute("SELECT key, value FROM settings").fetchall()) if db.execute(
+    "SELECT count(*) FROM sqlite_master WHERE name = 'settings'").fetchone()[0] else {}
+if mode == "probe":
+    acked = int(sys.argv[3])
+    count, twice = rows.get("Count", 0), rows.get("Twice", 0)
+    if count < acked:
+        print("lost: acknowledged %d, stored %d" % (acked, count))
+    elif twice != 2 * count:
+        print("torn frame: Count %d, Twice %d" % (count, twice))
+    else:
+        print("ok %d" % count)
+else:
+    print("ok %d %d" % (rows.get("CurrentLevel", 1), rows.get("CoinsSaved", 0)))
+PY
+
+# A random pause of 0.02-0.40 s.
+pause() { sleep "$(printf '0.%02d' $((2 + RANDOM % 39)))"; }
+
+corrupt=0 lost=0 done_kills=0 acked_total=0
+store="$tmp/probe"
+mkdir -p "$store"
+for ((k = 1; k <= kills; k++)); do
+    "$probe" "$store" > "$tmp/acks" 2>> "$tmp/probe.err" &
+    pid=$!
+    pause
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    done_kills=$((done_kills + 1))
+    acked="$(tail -n 1 "$tmp/acks" | sed -n 's/^acked \([0-9]*\)$/\1/p')"
+    acked="${acked:-0}"
+    result="$(python3 "$tmp/check.py" "$store" probe "$acked")"
+    case "$result" in
+        ok*) acked_total=$((acked_total + $(wc -l < "$tmp/acks"))) ;;
+        lost*) lost=$((lost + 1)); echo "kill $k: $result" ;;
+        *) corrupt=$((corrupt + 1)); echo "kill $k: $result" ;;
+    esac
+done
+final="$(python3 "$tmp/check.py" "$store" probe 0)"
+echo "probe: $done_kills kills, $acked_total frames acknowledged, store at ${final#ok }, $corrupt corrupt, $lost lost"
+
+game_corrupt=0 game_lower=0 game_done=0
+if [ "$game_kills" -gt 0 ] && [ -x "$game" ]; then
+    gdir="$tmp/game"
+    mkdir -p "$gdir"
+    prev_level=1 prev_coins=0
+    for ((k = 1; k <= game_kills; k++)); do
+        "$game" --headless --autopilot --seed "$((1 + RANDOM % 1000))" --data-dir "$gdir" >/dev/null 2>&1 &
+        pid=$!
+        pause
+        kill -9 "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+        game_done=$((game_done + 1))
+        result="$(python3 "$tmp/check.py" "$gdir" game)"
+        case "$result" in
+            ok*)
+                read -r _ level coins <<< "$result"
+                if [ "$level" -lt "$prev_level" ] || [ "$coins" -lt "$prev_coins" ]; then
+                    game_lower=$((game_lower + 1))
+                    echo "game kill $k: level $prev_level -> $level, coins $prev_coins -> $coins"
+                fi
+                prev_level="$level" prev_coins="$coins"
+                ;;
+            *) game_corrupt=$((game_corrupt + 1)); echo "game kill $k: $result" ;;
+        esac
+    done
+    echo "game: $game_done kills, store at level $prev_level with $prev_coins coins, $game_corrupt corrupt, $game_lower went down"
+fi
+
+if [ $((corrupt + lost + game_corrupt + game_lower)) -ne 0 ]; then
+    echo "kill9.sh: FAILED"
+    exit 1
+fi
+echo "kill9.sh: no corrupt store, no lost acknowledged write"
