@@ -46,7 +46,7 @@ aside = glob.glob(path + ".corrupt-*")
 if aside:
     print("moved aside: " + ", ".join(aside)); sys.exit(0)
 if not os.path.exists(path):
-    print("ok 0 0" if mode == "game" else "no store"); sys.exit(0)
+    print("ok 1 0" if mode == "game" else "no store"); sys.exit(0)
 db = sqlite3.connect(path)
 check = db.execute("PRAGMA integrity_check").fetchone()[0]
 if check != "ok":
