@@ -66,8 +66,18 @@ else:
     print("ok %d %d" % (rows.get("CurrentLevel", 1), rows.get("CoinsSaved", 0)))
 PY
 
-# A random pause of 0.02-0.40 s.
+# A random pause of 0.02-0.40 s (the probe), 0.05-2.00 s (the game: it loads
+# its scene first, and a level takes a second or two at full speed).
 pause() { sleep "$(printf '0.%02d' $((2 + RANDOM % 39)))"; }
+pause_game() { local c=$((5 + RANDOM % 196)); sleep "$((c / 100)).$(printf '%02d' $((c % 100)))"; }
+# Kills pid; true if it was still running (the kill hit it mid-run). A run
+# that had already ended leaves its exit code in ended_rc.
+kill_now() {
+    if kill -9 "$1" 2>/dev/null; then wait "$1" 2>/dev/null; return 0; fi
+    wait "$1" 2>/dev/null
+    ended_rc=$?
+    return 1
+}
 
 corrupt=0 lost=0 done_kills=0 acked_total=0
 store="$tmp/probe"
@@ -76,9 +86,7 @@ for ((k = 1; k <= kills; k++)); do
     "$probe" "$store" > "$tmp/acks" 2>> "$tmp/probe.err" &
     pid=$!
     pause
-    kill -9 "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    done_kills=$((done_kills + 1))
+    kill_now "$pid" && done_kills=$((done_kills + 1))
     acked="$(tail -n 1 "$tmp/acks" | sed -n 's/^acked \([0-9]*\)$/\1/p')"
     acked="${acked:-0}"
     result="$(python3 "$tmp/check.py" "$store" probe "$acked")"
@@ -89,9 +97,9 @@ for ((k = 1; k <= kills; k++)); do
     esac
 done
 final="$(python3 "$tmp/check.py" "$store" probe 0)"
-echo "probe: $done_kills kills, $acked_total frames acknowledged, store at ${final#ok }, $corrupt corrupt, $lost lost"
+echo "probe: $kills runs, $done_kills killed mid-run, $acked_total frames acknowledged, store at ${final#ok }, $corrupt corrupt, $lost lost"
 
-game_corrupt=0 game_lower=0 game_done=0
+game_corrupt=0 game_lower=0 game_done=0 game_failed=0
 if [ "$game_kills" -gt 0 ] && [ -x "$game" ]; then
     gdir="$tmp/game"
     mkdir -p "$gdir"
@@ -99,10 +107,13 @@ if [ "$game_kills" -gt 0 ] && [ -x "$game" ]; then
     for ((k = 1; k <= game_kills; k++)); do
         "$game" --headless --autopilot --seed "$((1 + RANDOM % 1000))" --data-dir "$gdir" >/dev/null 2>&1 &
         pid=$!
-        pause
-        kill -9 "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-        game_done=$((game_done + 1))
+        pause_game
+        if kill_now "$pid"; then
+            game_done=$((game_done + 1))
+        elif [ "$ended_rc" -ne 0 ]; then
+            game_failed=$((game_failed + 1))
+            echo "game run $k: ended by itself with exit code $ended_rc"
+        fi
         result="$(python3 "$tmp/check.py" "$gdir" game)"
         case "$result" in
             ok*)
@@ -116,10 +127,10 @@ if [ "$game_kills" -gt 0 ] && [ -x "$game" ]; then
             *) game_corrupt=$((game_corrupt + 1)); echo "game kill $k: $result" ;;
         esac
     done
-    echo "game: $game_done kills, store at level $prev_level with $prev_coins coins, $game_corrupt corrupt, $game_lower went down"
+    echo "game: $game_kills runs, $game_done killed mid-run, store at level $prev_level with $prev_coins coins, $game_corrupt corrupt, $game_lower went down, $game_failed failed to run"
 fi
 
-if [ $((corrupt + lost + game_corrupt + game_lower)) -ne 0 ]; then
+if [ $((corrupt + lost + game_corrupt + game_lower + game_failed)) -ne 0 ]; then
     echo "kill9.sh: FAILED"
     exit 1
 fi
