@@ -20,21 +20,9 @@
 #include "runner/BoxBehaviour.h"
 #include "tower/Box.h"
 #include "tower/TowerController.h"
+#include "TempDir.h"
 
 namespace {
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "swaystack-fallen-XXXXXX").string();
-        path = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
-};
-
 // A visible ring sprite anywhere under o.
 bool CarriesARing(const SceneObject& o) {
     if (o.ActiveInHierarchy())

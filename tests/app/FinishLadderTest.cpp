@@ -20,21 +20,9 @@
 #include "platform/Engine.h"
 #include "tower/Box.h"
 #include "tower/TowerController.h"
+#include "TempDir.h"
 
 namespace {
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "swaystack-ladder-XXXXXX").string();
-        path = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
-};
-
 struct LadderCase {
     const char* name;
     int level;

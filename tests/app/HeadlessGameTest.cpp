@@ -24,21 +24,9 @@
 #include "platform/Settings.h"
 #include "runner/PlayerController.h"
 #include "tower/TowerController.h"
+#include "TempDir.h"
 
 namespace {
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "swaystack-test-XXXXXX").string();
-        path = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
-};
-
 struct Stored {
     int level, coins, bestScore, bestHeight;
 };

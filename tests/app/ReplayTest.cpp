@@ -10,23 +10,10 @@
 #include "app/GameSetup.h"
 #include "app/Headless.h"
 #include "app/Replay.h"
+#include "TempDir.h"
 
 namespace {
 namespace fs = std::filesystem;
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "swaystack-replay-XXXXXX").string();
-        path = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string File(const std::string& name) const { return path + "/" + name; }
-    std::string path;
-};
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path);

@@ -16,21 +16,9 @@
 #include "platform/SceneLoader.h"
 #include "platform/Ui.h"
 #include "platform/services/RecordingHaptics.h"
+#include "TempDir.h"
 
 namespace {
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "swaystack-switch-XXXXXX").string();
-        path = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
-};
-
 SceneObject* Find(Engine& e, const std::string& name) {
     SceneObject* found = nullptr;
     e.scene.ForEachObject([&](SceneObject& o) {

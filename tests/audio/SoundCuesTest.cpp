@@ -20,21 +20,9 @@
 #include "platform/Engine.h"
 #include "platform/services/RecordingSound.h"
 #include "tower/TowerController.h"
+#include "TempDir.h"
 
 namespace {
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "swaystack-sound-XXXXXX").string();
-        path = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
-};
-
 struct LevelRun {
     std::string result;  // "finish" or "game over"
     uint64_t hash = 0;

@@ -45,6 +45,7 @@
 #include "render/PressRouter.h"
 #include "render/VirtualDisplay.h"
 #include "render/Window.h"
+#include "TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -189,19 +190,6 @@ struct WindowPicture {
         state.pauseControl = router.PauseControl(e.scene, ads, screen, state.pauseRect);
         overlays::BuildAll(TestFont(), screen, state, frame.overlayUi);
     }
-};
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "swaystack-shapes-XXXXXX").string();
-        path = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string path;
 };
 
 std::unique_ptr<Game> StartShippedGame(const std::string& dir, uint64_t seed) {
