@@ -260,6 +260,7 @@ struct WriteFaultCase {
     const char* name;
     FaultyVfs::Fault fault;
 };
+void PrintTo(const WriteFaultCase& c, std::ostream* os) { *os << c.name; }
 
 class WriteFaultTest : public SettingsTest, public testing::WithParamInterface<WriteFaultCase> {};
 
@@ -349,6 +350,7 @@ struct ReadOnlyCase {
     const char* name;
     mode_t dirMode, fileMode;
 };
+void PrintTo(const ReadOnlyCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadOnlyTest : public SettingsTest, public testing::WithParamInterface<ReadOnlyCase> {};
 
