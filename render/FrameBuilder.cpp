@@ -7,6 +7,7 @@
 #include "platform/Render.h"
 #include "platform/SceneObject.h"
 #include "platform/Ui.h"
+#include "render/CameraFade.h"
 #include "render/Font.h"
 
 namespace {
@@ -152,6 +153,9 @@ void FrameBuilder::AddMesh(const SceneObject& o, const Pose& pose, FrameData& ou
     if (!r || !r->Enabled()) return;
     const Material* m = r->GetMaterial();
     Color c = m ? m->color : Color::White();
+    // Fade what the camera is about to pass through; a faded prop casts no shadow.
+    if (out.camera.valid)
+        c.a *= CameraFade(DistanceToInstanceBox(_cameraPosition, pose.position, pose.rotation, pose.scale));
     if (c.a <= 0.004f) return;
     // Bevelled edges suit props (crates, walls, bars); long slabs laid end to end
     // (roads, grass) would show a dark seam at every join.
