@@ -107,6 +107,10 @@ GlWindow::Status GlWindow::Open(const char* title, int width, int height, bool f
     return Status::Ok;
 }
 
+bool GlWindow::VsyncOn() const {
+    return _context && SDL_GL_GetSwapInterval() != 0;
+}
+
 void GlWindow::Swap() {
     SDL_GL_SwapWindow(_window);
 }

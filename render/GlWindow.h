@@ -23,6 +23,8 @@ public:
     Status Open(const char* title, int width, int height, bool fitToDisplay, bool vsync, std::string& error);
     SDL_Window* Handle() const { return _window; }
     void Swap();
+    // The swap waits for the display's vertical sync.
+    bool VsyncOn() const;
 
 private:
     bool _video = false;

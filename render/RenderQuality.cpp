@@ -65,6 +65,7 @@ void QualityGovernor::Step(int delta) {
     _skip = kSettleFrames;
     _filled = 0;
     _fastWindows = 0;
+    _steadyWindows = 0;
 }
 
 bool QualityGovernor::AddFrame(double seconds, double budget) {
@@ -86,13 +87,17 @@ bool QualityGovernor::AddFrame(double seconds, double budget) {
             _backOff = std::min(_backOff * 2, kMaxBackOff);
         _windowsSinceUp = -1;
         _fastWindows = 0;
+        _steadyWindows = 0;
         if (_level == 0) return false;
         Step(_lastMedian > budget * kVerySlow ? -2 : -1);
         return true;
     }
     if (_windowsSinceUp > kJudgeWindows) _windowsSinceUp = -1;  // the last step up held
-    _fastWindows = _lastMedian < budget * kFast ? _fastWindows + 1 : 0;
-    if (_level < kTopQuality && _fastWindows >= kFastWindows * _backOff) {
+    const bool fast = _lastMedian < budget * kFast;
+    _fastWindows = fast ? _fastWindows + 1 : 0;
+    _steadyWindows = _synced ? _steadyWindows + 1 : 0;
+    if (_level < kTopQuality &&
+        (_fastWindows >= kFastWindows * _backOff || _steadyWindows >= kSyncedWindows * _backOff)) {
         Step(+1);
         _windowsSinceUp = 0;
         return true;

@@ -11,7 +11,11 @@
 // a window is slow (two steps when it is very slow) and steps up only after
 // several windows well inside the budget. A step up that turns out too slow
 // doubles the wait before the next try, so the level settles instead of
-// swinging between two neighbours. A fixed level (from the stored setting or
+// swinging between two neighbours. When the display's vertical sync paces the
+// frames, a frame that fits the budget reads as the whole budget, so headroom
+// cannot be seen: after a long steady stretch at the display's rate the
+// governor tries one level up anyway, and the same doubling wait keeps a step
+// that does not hold from being tried often. A fixed level (from the stored setting or
 // the SWAYSTACK_QUALITY environment variable) switches the governor off.
 #pragma once
 
@@ -52,6 +56,7 @@ public:
     static constexpr int kSettleFrames = 4;    // frames after a change (new targets) are not judged
     static constexpr int kFastWindows = 4;     // windows well inside the budget before a step up
     static constexpr int kMaxBackOff = 16;     // the longest wait, in multiples of kFastWindows
+    static constexpr int kSyncedWindows = 20;  // steady windows at the display's rate before a try up
 
     // fixedLevel: kQualityAuto to adapt, starting at startLevel; else that level, always.
     explicit QualityGovernor(int fixedLevel = kQualityAuto, int startLevel = kTopQuality);
@@ -60,6 +65,10 @@ public:
     // that holds the frame rate) against the budget of one frame. Returns
     // true when the level changed.
     bool AddFrame(double seconds, double budget);
+
+    // Frames wait for the display's vertical sync (a swap interval of 1, or a
+    // browser's animation frames): steady frames at the budget may hide headroom.
+    void SetPresentationSynced(bool synced) { _synced = synced; }
 
     int Level() const { return _level; }
     bool Automatic() const { return _automatic; }
@@ -76,6 +85,8 @@ private:
     int _filled = 0;
     double _lastMedian = 0;
     int _fastWindows = 0;
+    int _steadyWindows = 0;  // windows in a row that were not slow, while synced
+    bool _synced = false;
     int _backOff = 1;
     int _windowsSinceUp = -1;  // windows since the last step up; -1: no step up pending judgement
 };

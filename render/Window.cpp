@@ -74,7 +74,9 @@ void SayNoDisplay(const char* why) {
 class FrontEnd {
 public:
     FrontEnd(Engine& engine, const WindowOptions& opt, GlWindow& window)
-        : _engine(engine), _opt(opt), _window(window), _builder(&_font), _quality(QualityChoice(engine, opt)) {}
+        : _engine(engine), _opt(opt), _window(window), _builder(&_font), _quality(QualityChoice(engine, opt)) {
+        _quality.SetPresentationSynced(window.VsyncOn());
+    }
 
     int Setup() {
         std::string error;

@@ -136,6 +136,25 @@ TEST(QualityGovernorTest, AStepUpThatProvesTooSlowDoublesTheWait) {
     EXPECT_EQ(g.Level(), 3) << "the wait stays at eight windows: it only ever grows";
 }
 
+TEST(QualityGovernorTest, UnderVerticalSyncALongSteadyStretchTriesOneLevelUp) {
+    // Vertical sync makes every frame that fits read as 16.5 ms. Without sync that is a
+    // machine at its limit (held above); with it, a try up is due after twenty steady windows.
+    const int steady = QualityGovernor::kSyncedWindows;
+    QualityGovernor g = Warm(3);
+    g.SetPresentationSynced(true);
+    EXPECT_EQ(Feed(g, kWindow * steady - 1, 0.0165), 0);
+    EXPECT_TRUE(g.AddFrame(0.0165, kBudget));
+    ASSERT_EQ(g.Level(), 4);
+    // Level 4 misses the sync: every frame takes two intervals (33 ms, 2 budgets: two steps down).
+    Feed(g, QualityGovernor::kSettleFrames + kWindow, 0.033);
+    ASSERT_EQ(g.Level(), 2);
+    // Steady again. The failed try doubled the wait: forty windows now, not twenty.
+    Feed(g, QualityGovernor::kSettleFrames + kWindow * steady * 2 - 1, 0.0165);
+    EXPECT_EQ(g.Level(), 2);
+    EXPECT_TRUE(g.AddFrame(0.0165, kBudget));
+    EXPECT_EQ(g.Level(), 3);
+}
+
 TEST(QualityGovernorTest, TheTopOfTheLadderHolds) {
     QualityGovernor g = Warm(kTopQuality);
     EXPECT_EQ(Feed(g, kWindow * 40, 0.002), 0);
