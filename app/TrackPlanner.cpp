@@ -2,12 +2,46 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 constexpr float kBlocked = 1e6f;
 
 bool Overlap(float a0, float a1, float b0, float b1) { return a0 < b1 && b0 < a1; }
+
+// A gentle hand costs little; fast sideways moves shake the tower apart.
+float SideMoveCost(const TrackPlanner::Tuning& t, float lo, float hi) {
+    const float side = (hi - lo) / t.slice;
+    float move = 0.02f * side * side * t.slice;
+    if (side > t.gentleSideSpeed) move += 0.5f * (side - t.gentleSideSpeed) * (side - t.gentleSideSpeed) * t.slice;
+    return move;
+}
 }  // namespace
+
+// What moving from x to x2 across slice s costs (a wall in the way costs kBlocked),
+// given the move's own cost. The sum is built in one fixed order: walls, bars,
+// boxes, then the move, so that a path's cost never depends on how it was found.
+float TrackPlanner::EdgeCost(const Slice& s, float x, float x2, float move) const {
+    const float lo = std::min(x, x2), hi = std::max(x, x2);
+    const float r = _t.bodyRadius + _t.wallMargin;
+    float c = 0;
+    for (int i = s.wall0; i < s.wall1; ++i) {
+        const Span& w = _sliceWalls[static_cast<size_t>(i)];
+        if (Overlap(lo - r, hi + r, w.lo, w.hi)) c += kBlocked;
+    }
+    for (int i = s.bar0; i < s.bar1; ++i) {
+        const BarSpan& b = _sliceBars[static_cast<size_t>(i)];
+        if (Overlap(lo, hi, b.lo, b.hi)) c += b.cost;
+    }
+    // A loose box is picked up when the tower's pick-up area passes over it.
+    for (int i = s.box0; i < s.box1; ++i) {
+        const BoxSpot& b = _sliceBoxes[static_cast<size_t>(i)];
+        if (std::fabs(x2 - b.x) < b.halfWidth) c -= s.boxReward;
+    }
+    // A move costs a little more the later it comes, so the character gets into place early.
+    c += move * s.moveFactor;
+    return c;
+}
 
 float TrackPlanner::Plan(const TrackView& v) {
     const Tuning& t = _t;
@@ -16,6 +50,7 @@ float TrackPlanner::Plan(const TrackView& v) {
     const int slices = std::max(2, static_cast<int>(std::ceil(ahead / speed / t.slice)));
     const int lanes = static_cast<int>(std::lround(2 * t.roadHalfWidth / t.lane)) + 1;
     const int reach = std::max(1, static_cast<int>(std::floor(t.maxSideSpeed * t.slice / t.lane + 1e-4f)));
+    const int moves = 2 * reach + 1;
     const float step = speed * t.slice;  // world units along the track per slice
     const float x0 = Clamp(v.character.x, -t.roadHalfWidth, t.roadHalfWidth);
     // Slices 1 .. held - 1 keep the x of slice 1: the finger waits for the next frame.
@@ -40,54 +75,72 @@ float TrackPlanner::Plan(const TrackView& v) {
                            b.min.z - 0.5f - t.pickupAhead, b.max.z + 0.5f});
     }
 
-    // What moving from x at slice k to x' at slice k + 1 costs, and whether it meets a wall.
-    auto edge = [&](int k, float x, float x2, bool& wall) {
+    // Sort what is in view into the slices of track it meets; a slice's edges look at nothing else.
+    _slices.resize(static_cast<size_t>(slices));
+    _sliceWalls.clear(), _sliceBars.clear(), _sliceBoxes.clear();
+    for (int k = 0; k < slices; ++k) {
+        Slice& s = _slices[static_cast<size_t>(k)];
         const float za = zAt(k), zb = zAt(k + 1);
-        const float lo = std::min(x, x2), hi = std::max(x, x2);
-        float c = 0;
-        wall = false;
-        const float r = t.bodyRadius + t.wallMargin;
+        s.wall0 = static_cast<int>(_sliceWalls.size());
         for (const auto& w : v.walls)
-            if (Overlap(za, zb, w.min.z - t.bodyRadius, w.max.z + t.bodyRadius) &&
-                Overlap(lo - r, hi + r, w.min.x, w.max.x)) {
-                wall = true;
-                c += kBlocked;
-            }
+            if (Overlap(za, zb, w.min.z - t.bodyRadius, w.max.z + t.bodyRadius)) _sliceWalls.push_back({w.min.x, w.max.x});
+        s.wall1 = static_cast<int>(_sliceWalls.size());
+        s.bar0 = static_cast<int>(_sliceBars.size());
         for (const auto& b : barHits)
-            if (Overlap(za, zb, b.z0, b.z1) && Overlap(lo, hi, b.lo, b.hi)) c += b.cost;
-        // A loose box is picked up when the tower's pick-up area passes over it.
+            if (Overlap(za, zb, b.z0, b.z1)) _sliceBars.push_back({b.lo, b.hi, b.cost});
+        s.bar1 = static_cast<int>(_sliceBars.size());
         const float pa = za + t.pickupAhead, pb = zb + t.pickupAhead;
-        const float weight = 1.0f - 0.4f * static_cast<float>(k) / static_cast<float>(slices);
+        s.box0 = static_cast<int>(_sliceBoxes.size());
         for (const auto& b : v.boxes) {
             const float bz = (b.min.z + b.max.z) * 0.5f, bx = (b.min.x + b.max.x) * 0.5f;
             const float halfW = (b.max.x - b.min.x) * 0.5f + t.pickupHalfWidth - 0.15f;
-            if (bz >= pa && bz < pb && std::fabs(x2 - bx) < halfW) c -= t.boxReward * weight;
+            if (bz >= pa && bz < pb) _sliceBoxes.push_back({bx, halfW});
         }
-        // A gentle hand costs little; fast sideways moves shake the tower apart. A move
-        // costs a little more the later it comes, so the character gets into place early.
-        const float side = (hi - lo) / t.slice;
-        float move = 0.02f * side * side * t.slice;
-        if (side > t.gentleSideSpeed) move += 0.5f * (side - t.gentleSideSpeed) * (side - t.gentleSideSpeed) * t.slice;
-        c += move * (1.0f + static_cast<float>(k) / static_cast<float>(slices));
-        return c;
-    };
+        s.box1 = static_cast<int>(_sliceBoxes.size());
+        const float weight = 1.0f - 0.4f * static_cast<float>(k) / static_cast<float>(slices);
+        s.boxReward = t.boxReward * weight;
+        s.moveFactor = 1.0f + static_cast<float>(k) / static_cast<float>(slices);
+    }
+    // The cost of every move between lanes, the same on every slice but for its factor.
+    _laneMove.assign(static_cast<size_t>(lanes) * static_cast<size_t>(moves), 0.0f);
+    for (int d = -reach; d <= reach; ++d)
+        for (int j = std::max(0, -d); j < std::min(lanes, lanes - d); ++j)
+            _laneMove[static_cast<size_t>((d + reach) * lanes + j)] =
+                SideMoveCost(t, std::min(laneX(j), laneX(j + d)), std::max(laneX(j), laneX(j + d)));
 
+    // Backwards from the last slice: the cheapest way on from every lane. Each lane tries
+    // its moves nearest first (staying, one lane left, one right, two left ...) and takes
+    // a later one only when it costs strictly less: of equal costs the smallest move wins,
+    // and of two equal and equally large ones the move to the left.
     _cost.assign(static_cast<size_t>(lanes), 0.0f);
-    _next.assign(static_cast<size_t>(lanes), 0.0f);
-    _choice.assign(static_cast<size_t>(slices) * static_cast<size_t>(lanes), 0);
+    _next.resize(static_cast<size_t>(lanes));
+    _choice.resize(static_cast<size_t>(slices) * static_cast<size_t>(lanes));
     for (int k = slices - 1; k >= 1; --k) {
-        for (int j = 0; j < lanes; ++j) {
-            float best = 1e30f;
-            int bestJ = j;
-            const int lo = k < held ? j : std::max(0, j - reach), hi = k < held ? j : std::min(lanes - 1, j + reach);
-            for (int j2 = lo; j2 <= hi; ++j2) {
-                bool wall;
-                const float c = edge(k, laneX(j), laneX(j2), wall) + _cost[static_cast<size_t>(j2)];
-                if (c < best || (c == best && std::abs(j2 - j) < std::abs(bestJ - j))) best = c, bestJ = j2;
+        const Slice& s = _slices[static_cast<size_t>(k)];
+        const bool empty = s.Empty();
+        const int maxMove = k < held ? 0 : reach;
+        float* best = _next.data();
+        int* choice = &_choice[static_cast<size_t>(k) * static_cast<size_t>(lanes)];
+        const float* cost = _cost.data();
+        for (int j = 0; j < lanes; ++j) best[j] = 1e30f, choice[j] = j;
+        for (int a = 0; a <= maxMove; ++a)
+            for (int d = -a; d <= a; d += (a == 0 ? 1 : 2 * a)) {
+                const float* move = &_laneMove[static_cast<size_t>((d + reach) * lanes)];
+                const int j0 = std::max(0, -d), j1 = std::min(lanes, lanes - d);
+                if (empty) {
+                    // On a slice with nothing in it an edge costs its move alone.
+                    const float f = s.moveFactor;
+                    for (int j = j0; j < j1; ++j) {
+                        const float c = move[j] * f + cost[j + d];
+                        if (c < best[j]) best[j] = c, choice[j] = j + d;
+                    }
+                } else {
+                    for (int j = j0; j < j1; ++j) {
+                        const float c = EdgeCost(s, laneX(j), laneX(j + d), move[j]) + cost[j + d];
+                        if (c < best[j]) best[j] = c, choice[j] = j + d;
+                    }
+                }
             }
-            _next[static_cast<size_t>(j)] = best;
-            _choice[static_cast<size_t>(k) * static_cast<size_t>(lanes) + static_cast<size_t>(j)] = bestJ;
-        }
         std::swap(_cost, _next);
     }
     // From where the character is now to the lanes it can reach in one slice.
@@ -97,8 +150,9 @@ float TrackPlanner::Plan(const TrackView& v) {
     int bestJ = j0;
     for (int j2 = std::max(0, j0 - reach - 1); j2 <= std::min(lanes - 1, j0 + reach + 1); ++j2) {
         if (std::fabs(laneX(j2) - x0) > firstReach + 1e-4f) continue;
-        bool wall;
-        const float c = edge(0, x0, laneX(j2), wall) + _cost[static_cast<size_t>(j2)];
+        const float x2 = laneX(j2);
+        const float c = EdgeCost(_slices[0], x0, x2, SideMoveCost(t, std::min(x0, x2), std::max(x0, x2))) +
+                        _cost[static_cast<size_t>(j2)];
         if (c < best || (c == best && std::fabs(laneX(j2) - x0) < std::fabs(laneX(bestJ) - x0))) best = c, bestJ = j2;
     }
     _blocked = best >= kBlocked * 0.5f;

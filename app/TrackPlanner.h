@@ -73,8 +73,34 @@ private:
         float lo, hi, cost;
         float z0, z1;
     };
+    // What one slice of track holds: the walls, bars and boxes whose stretch it
+    // meets (index ranges into the lists below), the weight of a box picked up in
+    // it and the factor on a sideways move made in it.
+    struct Slice {
+        int wall0, wall1, bar0, bar1, box0, box1;
+        float boxReward, moveFactor;
+        bool Empty() const { return wall0 == wall1 && bar0 == bar1 && box0 == box1; }
+    };
+    struct Span {
+        float lo, hi;
+    };
+    struct BarSpan {
+        float lo, hi, cost;
+    };
+    struct BoxSpot {
+        float x, halfWidth;
+    };
+    float EdgeCost(const Slice& s, float x, float x2, float move) const;
+
     Tuning _t;
     std::vector<BarHit> _barHits;
+    std::vector<Slice> _slices;
+    std::vector<Span> _sliceWalls;
+    std::vector<BarSpan> _sliceBars;
+    std::vector<BoxSpot> _sliceBoxes;
+    // What a move from lane j to lane j + d costs before its slice's factor, at
+    // [j * (2 * reach + 1) + d + reach].
+    std::vector<float> _laneMove;
     std::vector<float> _cost, _next;
     std::vector<int> _choice;
     std::vector<float> _path;
