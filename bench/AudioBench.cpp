@@ -8,6 +8,7 @@
 #include "AllocCounter.h"
 #include "audio/Effects.h"
 #include "audio/Mixer.h"
+#include "audio/PlanarFeed.h"
 
 static void BM_MixerBlockAllVoices(benchmark::State& state) {
     const std::vector<float> coin = SynthesizeEffect(Effect::Coin, 0, EffectBank::kSampleRate);
@@ -31,3 +32,23 @@ static void BM_SynthesizeEveryEffect(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(SynthesizeEffects());
 }
 BENCHMARK(BM_SynthesizeEveryEffect)->Unit(benchmark::kMillisecond);
+
+// The browser's audio node asks for 2048 frames at a time (42.7 ms): the mix
+// with every voice busy, split into the two channel buffers and measured.
+static void BM_PlanarFeedBlockAllVoices(benchmark::State& state) {
+    const std::vector<float> coin = SynthesizeEffect(Effect::Coin, 0, EffectBank::kSampleRate);
+    const std::vector<float> loop = SynthesizeEffect(Effect::FeverLoop, 0, EffectBank::kSampleRate);
+    Mixer mixer(EffectBank::kSampleRate);
+    PlanarFeed feed(mixer);
+    mixer.Play(&loop, 1.0f, true);
+    const uint64_t before = AllocCount();
+    int64_t blocks = 0;
+    for (auto _ : state) {
+        while (mixer.ActiveVoices() < Mixer::kVoices) mixer.Play(&coin, 1.0f, false, mixer.ActiveVoices() * 100);
+        benchmark::DoNotOptimize(feed.Fill(2048));
+        benchmark::DoNotOptimize(feed.Left());
+        ++blocks;
+    }
+    state.counters["allocs_per_block"] = blocks ? double(AllocCount() - before) / double(blocks) : 0.0;
+}
+BENCHMARK(BM_PlanarFeedBlockAllVoices);

@@ -2,12 +2,17 @@
 
 #include <cstdio>
 
+#include "audio/PlanarFeed.h"
 #include "level/Global.h"
+#include "level/OptionKeys.h"
+#include "level/SettingToggle.h"
 #include "level/StoredKeys.h"
 #include "platform/Engine.h"
+#include "platform/Ui.h"
 #include "runner/PlayerController.h"
 #include "tower/TowerController.h"
 #include "web/WebFrontEnd.h"
+#include "web/WebGameSound.h"
 
 namespace {
 
@@ -24,9 +29,22 @@ const char* Screen(const Global* g) {
     return "other";
 }
 
+// Where a tap lands on the menu's switch for `key`, in client coordinates; false when it is not shown.
+bool SwitchAt(Engine& engine, const WebFrontEnd& front, const char* key, Vec2& at) {
+    bool found = false;
+    engine.scene.ForEachObject([&](SceneObject& o) {
+        const SettingToggle* t = o.Get<SettingToggle>();
+        UiRect r;
+        if (found || !t || t->Key != key || !o.ActiveInHierarchy() || !UiScreenRect(o, front.Drawable(), r)) return;
+        at = front.ToClient({(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2});
+        found = true;
+    });
+    return found;
+}
+
 }  // namespace
 
-std::string DescribePage(Engine& engine, const WebFrontEnd& front) {
+std::string DescribePage(Engine& engine, const WebFrontEnd& front, WebGameSound* sound) {
     Global* g = Global::Main();
     const PlayerController* pc = g && g->Player ? g->Player->Get<PlayerController>() : nullptr;
     const TowerController* tower = g && g->OurTower ? g->OurTower->Get<TowerController>() : nullptr;
@@ -44,5 +62,30 @@ std::string DescribePage(Engine& engine, const WebFrontEnd& front) {
                   engine.settings->Read(StoredKeys::CurrentLevel, 1), engine.settings->Read(StoredKeys::CoinsSaved, 0),
                   engine.settings->IsPersistent() ? "true" : "false", static_cast<int>(front.Drawable().x),
                   static_cast<int>(front.Drawable().y));
-    return buf;
+    std::string out(buf);
+    out.pop_back();  // the closing brace: the sound follows
+
+    Vec2 at;
+    if (SwitchAt(engine, front, OptionKeys::SoundOn, at)) {
+        std::snprintf(buf, sizeof buf, ", \"soundSwitch\": {\"x\": %.1f, \"y\": %.1f}", static_cast<double>(at.x),
+                      static_cast<double>(at.y));
+        out += buf;
+    }
+    std::snprintf(buf, sizeof buf, ", \"soundOn\": %s, \"musicOn\": %s",
+                  OptionKeys::IsOn(*engine.settings, OptionKeys::SoundOn) ? "true" : "false",
+                  OptionKeys::IsOn(*engine.settings, OptionKeys::MusicOn) ? "true" : "false");
+    out += buf;
+    if (sound) {
+        const PlanarFeed& feed = sound->Feed();
+        std::snprintf(buf, sizeof buf,
+                      ", \"audio\": {\"open\": %s, \"muted\": %s, \"held\": %s, \"sent\": %lld, \"mixed\": %lld, "
+                      "\"measured\": %lld, \"peak\": %.6f, \"rms\": %.6f}",
+                      sound->Open() ? "true" : "false", sound->Muted() ? "true" : "false",
+                      feed.Held() ? "true" : "false", static_cast<long long>(feed.FramesSent()),
+                      static_cast<long long>(sound->FramesMixed()), static_cast<long long>(feed.FramesMeasured()),
+                      static_cast<double>(feed.Peak()), feed.Rms());
+        out += buf;
+    }
+    out += "}";
+    return out;
 }

@@ -1,6 +1,7 @@
 // What the page tells scripts about the running game, as one JSON object
 // (window.swaystack.state() in the page): which screen shows, how far the run
-// has come, the stored progress and the canvas. Browser tests read it to check
+// has come, the stored progress, the canvas, and the sound: what went to the
+// browser and how loud it was since the last mark. Browser tests read it to check
 // that the game reacts to taps and drags; nothing in the game depends on it.
 #pragma once
 
@@ -8,5 +9,7 @@
 
 class Engine;
 class WebFrontEnd;
+class WebGameSound;
 
-std::string DescribePage(Engine& engine, const WebFrontEnd& front);
+// sound: null when the page has none.
+std::string DescribePage(Engine& engine, const WebFrontEnd& front, WebGameSound* sound);

@@ -29,15 +29,6 @@ EM_JS(void, web_canvas_rect, (double* out), {
     HEAPF64[(out >> 3) + 3] = r.height;
 });
 
-// Browsers start sound only from a user gesture: the first press is where a
-// page's Web Audio context (Module.audioContext, made by the sound output once
-// the game has one) is resumed.
-EM_JS(void, web_first_gesture, (), {
-    try {
-        if (Module.audioContext && Module.audioContext.state === "suspended") Module.audioContext.resume();
-    } catch (e) {}
-});
-
 }  // namespace
 
 WebFrontEnd::WebFrontEnd(Engine& engine, std::function<void(Engine&)> beforeFrame)
@@ -105,6 +96,10 @@ bool WebFrontEnd::Frame(double timeMs) {
     _engine.screenSize = _drawable;
     _router.Settle(Ads());
     const bool paused = Paused();
+    if (_onHold && paused != _held) {
+        _held = paused;
+        _onHold(_held);
+    }
     if (!paused) {
         if (_beforeFrame) _beforeFrame(_engine);
         _engine.Frame(dt);
@@ -129,6 +124,10 @@ void WebFrontEnd::Resize() {
     emscripten_get_canvas_element_size(kCanvas, &cw, &ch);
     if (cw != w || ch != h) emscripten_set_canvas_element_size(kCanvas, w, h);
     _drawable = {static_cast<float>(w), static_cast<float>(h)};
+}
+
+Vec2 WebFrontEnd::ToClient(Vec2 p) const {
+    return {_cssOrigin.x + p.x * _cssSize.x / _drawable.x, _cssOrigin.y + (_drawable.y - p.y) * _cssSize.y / _drawable.y};
 }
 
 // Client coordinates (CSS pixels from the page's top left) to drawable pixels
@@ -223,10 +222,6 @@ LocalAdsSdk* WebFrontEnd::Ads() const {
 }
 
 void WebFrontEnd::Press(Vec2 p) {
-    if (!_gestureSeen) {
-        _gestureSeen = true;
-        web_first_gesture();
-    }
     _router.Route({PointerEvent::Kind::Down, p}, _engine, Ads(), _drawable);
 }
 

@@ -41,8 +41,15 @@ public:
     // software renderer (a test's headless browser) plays as a phone would.
     void SetFixedStep(bool on) { _fixedStep = on; }
 
+    // Told when the game starts standing still (paused, the page hidden) and
+    // when it goes on, before that frame's step.
+    void SetHoldListener(std::function<void(bool held)> onHold) { _onHold = std::move(onHold); }
+
     long long Frames() const { return _frames; }
     Vec2 Drawable() const { return _drawable; }
+    // A point in drawable pixels (from the canvas's bottom left) in the page's
+    // client coordinates (CSS pixels from its top left), where a tap lands on it.
+    Vec2 ToClient(Vec2 drawable) const;
     bool Paused() const { return _router.Paused() || _focusPaused; }
 
 private:
@@ -80,6 +87,7 @@ private:
     int _touchId = -1;
     PressRouter _router;
     bool _focusPaused = false;
-    bool _gestureSeen = false;
+    std::function<void(bool)> _onHold;
+    bool _held = false;
     bool _fixedStep = false;
 };

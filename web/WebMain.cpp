@@ -2,8 +2,8 @@
 // file system at the paths the desktop game uses; progress is kept in the
 // browser's storage. The page's address may ask for ?level=N (stored before the
 // scene loads, like --level), ?seed=S and ?autopilot=1, as the desktop game's
-// options do, and ?fixedstep=1 (1/60 s of game time per drawn frame, as in the
-// desktop's screenshot runs).
+// options do, ?mute=1 as --mute does, and ?fixedstep=1 (1/60 s of game time per
+// drawn frame, as in the desktop's screenshot runs).
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
@@ -13,10 +13,12 @@
 
 #include "app/Autopilot.h"
 #include "app/GameSetup.h"
+#include "audio/PlanarFeed.h"
 #include "platform/Engine.h"
 #include "web/PageState.h"
 #include "web/VibrationHaptics.h"
 #include "web/WebFrontEnd.h"
+#include "web/WebGameSound.h"
 
 namespace {
 
@@ -42,6 +44,7 @@ EM_JS(void, web_ready, (), {
 
 // The game lives as long as the page: main returns into the browser's event loop.
 std::unique_ptr<Game> g_game;
+std::unique_ptr<WebGameSound> g_sound;
 std::unique_ptr<WebFrontEnd> g_front;
 Autopilot g_pilot;
 std::string g_state;
@@ -50,8 +53,13 @@ std::string g_state;
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* swaystack_state() {
     if (!g_game || !g_front) return "{\"screen\": \"loading\"}";
-    g_state = DescribePage(*g_game->engine, *g_front);
+    g_state = DescribePage(*g_game->engine, *g_front, g_sound.get());
     return g_state.c_str();
+}
+
+// Starts a new measure of the sound's level (the page state's audio peak and rms).
+extern "C" EMSCRIPTEN_KEEPALIVE void swaystack_audio_mark() {
+    if (g_sound) g_sound->Feed().Mark();
 }
 
 int main() {
@@ -66,6 +74,7 @@ int main() {
     options.headlessAds = false;
     const bool autopilot = web_query_int("autopilot", 0) != 0;
     const bool fixedStep = web_query_int("fixedstep", 0) != 0;
+    const bool muted = web_query_int("mute", 0) != 0;
 
     std::vector<std::string> errors;
     g_game = CreateGame(options, errors, std::make_unique<VibrationHaptics>());
@@ -75,9 +84,12 @@ int main() {
         web_show_error(text.c_str());
         return 2;
     }
+    g_sound = std::make_unique<WebGameSound>(*g_game->engine, muted);
     g_front = std::make_unique<WebFrontEnd>(*g_game->engine, [autopilot](Engine& e) {
         if (autopilot) g_pilot.BeforeFrame(e);
+        g_sound->Sync();
     });
+    g_front->SetHoldListener([](bool held) { g_sound->SetPaused(held); });
     g_front->SetFixedStep(fixedStep);
     std::string error;
     if (!g_front->Start(error)) {

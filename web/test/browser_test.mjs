@@ -5,6 +5,11 @@
 // of a run, and hides and shows the page during it (pause). Screenshots: menu.png, steer.png
 // (after the drag), run.png (the autopilot's run).
 //
+// Sound: the browser holds it until the first gesture; then the run is heard
+// (the level the game sent to Web Audio, and what an analyser on its node
+// hears), it waits while the game is paused or the page hidden, and a muted
+// visit (?mute=1) or the menu's sound switch turned off give silence.
+//
 //   node browser_test.mjs BUILD_DIR [SCREENSHOT_DIR]
 //
 // Chromium is the one on PATH, or SWAYSTACK_CHROMIUM. It renders WebGL2 in
@@ -108,6 +113,10 @@ function pictureStats(png) {
   return { colours: counts.size, varied: 1 - top / (png.width * png.height) };
 }
 
+// The sound the game sends starts with a pick-up at full level: the clip's
+// peak 0.5, times the cue's gain 0.9, times the mixer's master gain 0.8.
+const kPickUpPeak = 0.5 * 0.9 * 0.8;
+
 let failures = 0;
 function check(ok, what, detail = "") {
   console.log(`${ok ? "ok  " : "FAIL"} ${what}${detail ? " — " + detail : ""}`);
@@ -115,15 +124,47 @@ function check(ok, what, detail = "") {
   return ok;
 }
 
+// Runs `expression` in the page and returns its value. Not as puppeteer's
+// evaluate does, which counts as a gesture of the user's (and so would let the
+// page play sound): the checks of the sound depend on the gestures being the
+// test's taps and keys only.
+let cdp = null;
+async function inPage(expression) {
+  const r = await cdp.send("Runtime.evaluate", { expression, returnByValue: true, userGesture: false });
+  if (r.exceptionDetails) throw new Error(`${expression}: ${r.exceptionDetails.exception?.description || r.exceptionDetails.text}`);
+  return r.result.value;
+}
+
 async function waitFor(page, what, predicate, timeoutMs = 60000) {
   const start = Date.now();
   let last = null;
   while (Date.now() - start < timeoutMs) {
-    last = await page.evaluate(() => (window.swaystack && window.swaystack.ready) ? window.swaystack.state() : null);
+    last = await inPage("(window.swaystack && window.swaystack.ready) ? window.swaystack.state() : null");
     if (last && predicate(last)) return last;
     await new Promise((r) => setTimeout(r, 100));
   }
   throw new Error(`timed out waiting for ${what}; last state ${JSON.stringify(last)}`);
+}
+
+// Cue lines the game wrote to the console since `from` (an index into `lines`).
+function cues(lines, from, name) {
+  return lines.slice(from).filter((t) => t.includes(`sound: ${name} `));
+}
+
+// An analyser on the game's audio node: the loudest sample it has heard since
+// it was put there, sampled every 20 ms with a 43 ms window (so it misses nothing).
+async function listen() {
+  await inPage(`(() => {
+    const ctx = Module.audioContext, an = ctx.createAnalyser();
+    an.fftSize = 2048;
+    Module.audioNode.connect(an);
+    const buf = new Float32Array(an.fftSize);
+    window.heardPeak = 0;
+    setInterval(() => {
+      an.getFloatTimeDomainData(buf);
+      for (const v of buf) window.heardPeak = Math.max(window.heardPeak, Math.abs(v));
+    }, 20);
+  })()`);
 }
 
 async function shot(page, name) {
@@ -139,6 +180,9 @@ const profile = fs.mkdtempSync(path.join(os.tmpdir(), "swaystack-chromium-"));
 const args = [
   "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
   "--disable-quic", "--disable-default-apps", "--mute-audio",
+  // Sound as a phone's browser allows it: only after the page was touched or
+  // clicked, or a key pressed on it (headless Chromium may otherwise allow it at once).
+  "--autoplay-policy=document-user-activation-required",
   // WebGL2 without a GPU: ANGLE on SwiftShader.
   "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
 ];
@@ -149,11 +193,14 @@ const browser = await puppeteer.launch({
   protocolTimeout: 120000,
 });
 const errors = [];
+const consoleLines = [];
 try {
   const page = await browser.newPage();
+  cdp = await page.createCDPSession();
   page.on("pageerror", (e) => errors.push(String(e)));
   page.on("console", (m) => {
     if (m.type() === "error") errors.push(m.text());
+    consoleLines.push(m.text());
     if (process.env.SWAYSTACK_TEST_VERBOSE) console.log(`page: ${m.text()}`);
   });
   // A phone held upright: 390 x 844 CSS pixels at a device pixel ratio of 2.
@@ -166,6 +213,8 @@ try {
   check(s.persistent, "the browser's storage is in use");
   check(s.width === 780 && s.height === 1688, "the canvas is backed at the device pixel ratio",
         `${s.width} x ${s.height}`);
+  check(s.audio && s.audio.open && s.audio.context === "suspended" && s.audio.sent === 0,
+        "before any gesture the browser holds the sound", JSON.stringify(s.audio));
 
   // ?level=3 stores the level before the scene loads, as --level does on the desktop.
   // From here on the game steps 1/60 s per drawn frame (?fixedstep=1): the
@@ -182,6 +231,8 @@ try {
   await page.touchscreen.tap(195, 600);
   s = await waitFor(page, "the run to start", (st) => st.running && st.screen === "run");
   check(s.running, "a tap starts the run");
+  s = await waitFor(page, "the sound to start", (st) => st.audio.context === "running" && st.audio.sent > 0, 30000);
+  check(s.audio.context === "running", "the tap lets the page play sound", `${s.audio.sent} frames sent`);
   const z0 = s.playerZ, x0 = s.playerX;
 
   // Drag sideways with one finger: the character follows the finger's movement.
@@ -201,6 +252,16 @@ try {
   await page.touchscreen.touchEnd();
   s = await waitFor(page, "the run to advance", (st) => st.playerZ > z0 + 5, 30000);
   check(s.playerZ > z0 + 5, "the run advances down the track", `z ${z0.toFixed(1)} -> ${s.playerZ.toFixed(1)}`);
+  // Esc pauses: the page goes on sending blocks, silent ones, and the mix waits.
+  await page.keyboard.press("Escape");
+  const held = await waitFor(page, "the pause", (st) => st.paused && st.audio.held, 10000);
+  s = await waitFor(page, "blocks sent while paused", (st) => st.audio.sent >= held.audio.sent + 8192, 30000);
+  check(s.audio.mixed === held.audio.mixed, "the sound waits while the game is paused",
+        `mixed ${held.audio.mixed} -> ${s.audio.mixed} while ${s.audio.sent - held.audio.sent} frames were sent`);
+  await page.keyboard.press("Escape");
+  s = await waitFor(page, "the sound to go on", (st) => !st.paused && st.audio.mixed > held.audio.mixed, 30000);
+  check(!s.audio.held && s.audio.mixed > held.audio.mixed, "the sound goes on with the game",
+        `mixed ${held.audio.mixed} -> ${s.audio.mixed}`);
   const steer = await shot(page, "steer.png");
   check(steer.stats.colours > 40 && steer.stats.varied > 0.2, "the run is drawn",
         `${steer.stats.colours} colours, ${steer.file}`);
@@ -209,7 +270,7 @@ try {
   await page.goto(base, { waitUntil: "load" });
   s = await waitFor(page, "the menu after a reload", (st) => st.screen === "menu" && st.frames > 10);
   check(s.level === 3, "the stored level survives a reload", `level ${s.level}`);
-  const stored = await page.evaluate(() => window.localStorage.getItem("swaystack:CurrentLevel"));
+  const stored = await inPage('window.localStorage.getItem("swaystack:CurrentLevel")');
   check(stored === "3", "the level is kept in the browser's storage", `swaystack:CurrentLevel = ${stored}`);
 
   // A run as the desktop's autopilot plays it in its screenshot runs (the same
@@ -217,29 +278,84 @@ try {
   // picture of the game in full swing: it presses start and steers by itself.
   // Drawn at one device pixel per CSS pixel: each frame costs a quarter in software.
   await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
-  await page.goto(base + "?autopilot=1&seed=7&fixedstep=1", { waitUntil: "load" });
+  // A key pressed on the page is the gesture that lets it play sound; the
+  // game does nothing with this one.
+  const startHeard = async (url) => {
+    const from = consoleLines.length;
+    await page.goto(base + url, { waitUntil: "load" });
+    await waitFor(page, "the page", (st) => st.frames > 2);
+    await page.keyboard.press("KeyA");
+    await waitFor(page, "the sound to start", (st) => st.audio.context === "running", 30000);
+    await listen();
+    await inPage("window.swaystack.markAudio()");
+    return from;
+  };
+  let from = await startHeard("?autopilot=1&seed=7&fixedstep=1");
   s = await waitFor(page, "the autopilot's run", (st) => st.screen === "run" && st.playerZ > 60, 180000);
   const run = await shot(page, "run.png");
   check(run.stats.colours > 40 && run.stats.varied > 0.2, "the autopilot's run is drawn",
         `${s.boxes} boxes at z ${s.playerZ.toFixed(0)}, ${run.stats.colours} colours, ${run.file}`);
+  {
+    const pickUps = cues(consoleLines, from, "box picked up");
+    const heard = await inPage("window.heardPeak");
+    check(pickUps.length > 0 && pickUps.every((t) => !t.endsWith(" silent")), "the run's pick-ups are played",
+          `${pickUps.length} pick-ups`);
+    check(s.audio.peak >= kPickUpPeak * 0.99 && s.audio.peak <= 0.89 && s.audio.rms > 0.01,
+          "the run's sound reaches Web Audio at its level (a pick-up 0.36, never past the limiter's 0.89)",
+          `peak ${s.audio.peak.toFixed(3)}, rms ${s.audio.rms.toFixed(4)} over ${s.audio.measured} frames`);
+    check(heard >= kPickUpPeak * 0.99 && heard <= s.audio.peak + 1e-3,
+          "an analyser on the game's audio node hears it", `heard peak ${heard.toFixed(3)}`);
+  }
 
   // Hiding the page pauses the run (the page still draws, the game stands
   // still); showing it again resumes. The autopilot's run is the same on
   // every machine, so it is still going here.
-  const setHidden = (hidden) => page.evaluate((h) => {
-    Object.defineProperty(document, "hidden", { value: h, configurable: true });
-    Object.defineProperty(document, "visibilityState", { value: h ? "hidden" : "visible", configurable: true });
+  const setHidden = (hidden) => inPage(`(() => {
+    Object.defineProperty(document, "hidden", { value: ${hidden}, configurable: true });
+    Object.defineProperty(document, "visibilityState", { value: "${hidden ? "hidden" : "visible"}", configurable: true });
     document.dispatchEvent(new Event("visibilitychange"));
-  }, hidden);
+  })()`);
   await setHidden(true);
-  const hidden = await waitFor(page, "the pause", (st) => st.paused, 10000);
+  const hidden = await waitFor(page, "the pause", (st) => st.paused && st.audio.context === "suspended", 10000);
   s = await waitFor(page, "frames drawn while paused", (st) => st.frames >= hidden.frames + 5, 60000);
   check(s.paused && s.running && s.playerZ === hidden.playerZ, "a hidden page pauses the run",
         `z ${hidden.playerZ.toFixed(2)} -> ${s.playerZ.toFixed(2)} over ${s.frames - hidden.frames} frames`);
+  check(s.audio.context === "suspended" && s.audio.mixed === hidden.audio.mixed, "a hidden page stops the sound",
+        `context ${s.audio.context}, mixed ${hidden.audio.mixed} -> ${s.audio.mixed}`);
   await setHidden(false);
   s = await waitFor(page, "the run to resume", (st) => !st.paused && st.playerZ > hidden.playerZ, 30000);
   check(!s.paused && s.playerZ > hidden.playerZ, "showing the page again resumes the run",
         `z ${hidden.playerZ.toFixed(2)} -> ${s.playerZ.toFixed(2)}`);
+  s = await waitFor(page, "the sound to resume", (st) => st.audio.context === "running" &&
+                    st.audio.mixed > hidden.audio.mixed, 30000);
+  check(s.audio.context === "running", "showing the page again resumes the sound",
+        `mixed ${hidden.audio.mixed} -> ${s.audio.mixed}`);
+
+  // Silence: the same run muted for the visit, and with the menu's sound
+  // switch turned off (kept in the browser's storage). The cues still come,
+  // marked silent, and blocks still go out; every sample of them is 0.
+  const silentCases = [
+    { name: "a muted visit (?mute=1)", url: "?autopilot=1&seed=7&fixedstep=1&mute=1" },
+    { name: "the menu's sound switch off", url: "?autopilot=1&seed=7&fixedstep=1", switchOff: true },
+  ];
+  for (const c of silentCases) {
+    if (c.switchOff) {
+      await page.goto(base + "?seed=7&fixedstep=1", { waitUntil: "load" });
+      s = await waitFor(page, "the menu's sound switch", (st) => st.screen === "menu" && st.soundSwitch && st.frames > 10);
+      await page.touchscreen.tap(s.soundSwitch.x, s.soundSwitch.y);
+      s = await waitFor(page, "the sound switch to turn off", (st) => !st.soundOn, 30000);
+      const stored = await inPage('window.localStorage.getItem("swaystack:SoundOn")');
+      check(s.screen === "menu" && stored === "0", "the menu's sound switch turns sound off and stays on the menu",
+            `swaystack:SoundOn = ${stored}`);
+    }
+    from = await startHeard(c.url);
+    s = await waitFor(page, `${c.name}: pick-ups`, (st) => st.screen === "run" &&
+                      cues(consoleLines, from, "box picked up").length >= 2 && st.audio.measured > 48000, 180000);
+    const pickUps = cues(consoleLines, from, "box picked up");
+    const heard = await inPage("window.heardPeak");
+    check(pickUps.every((t) => t.endsWith(" silent")) && s.audio.peak === 0 && heard === 0, `${c.name} is silent`,
+          `${pickUps.length} pick-ups, ${s.audio.measured} frames sent, peak ${s.audio.peak}, heard ${heard}`);
+  }
 
   check(errors.length === 0, "no errors on the page", errors.join(" | "));
 } catch (e) {
