@@ -75,6 +75,11 @@ std::string DescribePage(Engine& engine, const WebFrontEnd& front, WebGameSound*
                   OptionKeys::IsOn(*engine.settings, OptionKeys::SoundOn) ? "true" : "false",
                   OptionKeys::IsOn(*engine.settings, OptionKeys::MusicOn) ? "true" : "false");
     out += buf;
+    const QualityGovernor& quality = front.Quality();
+    const int target = engine.time.targetFrameRate > 0 ? engine.time.targetFrameRate : 60;
+    std::snprintf(buf, sizeof buf, ", \"quality\": %d, \"qualityAuto\": %s, \"frameLoad\": %.3f", quality.Level(),
+                  quality.Automatic() ? "true" : "false", quality.LastMedian() * target);
+    out += buf;
     if (sound) {
         const PlanarFeed& feed = sound->Feed();
         std::snprintf(buf, sizeof buf,

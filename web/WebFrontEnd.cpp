@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/Engine.h"
@@ -55,6 +56,7 @@ bool WebFrontEnd::Start(std::string& error) {
         return false;
     }
     emscripten_webgl_make_context_current(_context);
+    ChooseQuality();
     Resize();
     if (!_font.Load(kDefaultFontPath, error) || !_renderer.Init(_font, error)) return false;
 
@@ -79,12 +81,39 @@ EM_BOOL WebFrontEnd::OnAnimationFrame(double time, void* self) {
     return static_cast<WebFrontEnd*>(self)->Frame(time) ? EM_TRUE : EM_FALSE;
 }
 
+void WebFrontEnd::SetFixedStep(bool on) {
+    _fixedStep = on;
+    ChooseQuality();
+}
+
+void WebFrontEnd::ChooseQuality() {
+    const int stored = _engine.settings ? _engine.settings->Read(kQualitySettingKey, kQualityAuto) : kQualityAuto;
+    const int chosen = ChosenQuality(stored);
+    _quality = QualityGovernor(chosen == kQualityAuto && _fixedStep ? kTopQuality : chosen);
+    // Animation frames wait for the display: a frame that fits reads as the whole budget.
+    _quality.SetPresentationSynced(true);
+}
+
 bool WebFrontEnd::Frame(double timeMs) {
     // The display may refresh faster than the game asks for (120 Hz phones):
     // skip callbacks until a frame is due, with a little slack for jitter.
-    const int target = _engine.time.targetFrameRate;
-    if (!_fixedStep && target > 0 && _lastFrameTime >= 0 && timeMs - _lastFrameTime < 1000.0 / target - 2.0)
-        return true;
+    const int target = _engine.time.targetFrameRate > 0 ? _engine.time.targetFrameRate : 60;
+    _pace.AddCallback(timeMs);
+    if (!_fixedStep && _lastFrameTime >= 0 && !_pace.Due(timeMs - _lastFrameTime, target)) return true;
+    // The gap since the last drawn frame is this display's frame time, but not
+    // across a hidden page (no callbacks at all) or the first frame.
+    const double interval = _measured && _lastFrameTime >= 0 ? timeMs - _lastFrameTime : 0;
+    if (interval > 0) {
+        if (_quality.AddFrame(_pace.FrameSeconds(interval, target), 1.0 / target)) {
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "render: quality level %d of %d (a median frame took %.0f%% of the %.1f ms this display paces)",
+                          _quality.Level(), kTopQuality, _quality.LastMedian() * target * 100.0,
+                          _pace.OnTimeMs(target));
+            _engine.log.Write(line);
+        }
+    }
+    const double workStart = emscripten_get_now();
     if (_lastTime < 0) _lastTime = timeMs;
     // A hidden page gets no callbacks at all; the step cap keeps the first
     // frame back from jumping.
@@ -106,6 +135,8 @@ bool WebFrontEnd::Frame(double timeMs) {
     }
     Draw(paused ? 0.0f : _engine.time.deltaTime, paused);
     ++_frames;
+    _measured = true;
+    if (interval > 0) _frameStats.AddFrame(interval / 1000.0, (emscripten_get_now() - workStart) / 1000.0);
     return true;
 }
 
@@ -244,6 +275,7 @@ void WebFrontEnd::SetFocus(bool focused) {
     if (!focused) LetGo();
     // The page comes back after any length of time: measure the next step from then.
     _lastTime = -1;
+    _measured = false;
     _engine.SetApplicationPaused(!focused);
 }
 
@@ -255,6 +287,9 @@ void WebFrontEnd::Draw(float dt, bool paused) {
     state.paused = paused;
     state.pauseControl = _router.PauseControl(_engine.scene, Ads(), _drawable, state.pauseRect);
     overlays::BuildAll(_font, _drawable, state, _frame.overlayUi);
+    if (_engine.debug.enabled)
+        _frameStats.Build(_font, _drawable, _quality, _renderer.Stats(), _frame.overlayUi);
+    _renderer.SetQuality(QualityFor(_quality.Level()));
     _renderer.Draw(_frame);
     // Blending leaves alpha below 1 where see-through things were drawn; the
     // page would show through there, so the canvas's alpha is made opaque.

@@ -8,7 +8,14 @@
 //
 // Presses go through the same routing as the desktop window's (ads, the pause
 // control, then the game). Keys (desktop browsers): Esc pauses and resumes, F3
-// switches debug lines, space is held for the tower's debug box drop.
+// switches debug lines (with the frame rate and render quality along the top),
+// space is held for the tower's debug box drop.
+//
+// The render quality adapts to the device as on the desktop (RenderQuality.h):
+// the frames' pace on the display (DisplayPace) is what the governor judges,
+// unless the stored setting RenderQuality fixes a level. A fixed-step page
+// draws at the top level unless one is fixed, as the desktop's screenshot
+// runs do, so its pictures do not depend on the machine.
 #pragma once
 
 #include <emscripten/html5.h>
@@ -18,9 +25,12 @@
 
 #include "common/Math.h"
 #include "render/Font.h"
+#include "render/DisplayPace.h"
 #include "render/FrameBuilder.h"
+#include "render/FrameStats.h"
 #include "render/GlRenderer.h"
 #include "render/PressRouter.h"
+#include "render/RenderQuality.h"
 
 class Engine;
 class LocalAdsSdk;
@@ -39,7 +49,7 @@ public:
     // Every frame then advances the game by exactly 1/60 s, however long it
     // took to draw: what the desktop's screenshot runs do, so that a slow
     // software renderer (a test's headless browser) plays as a phone would.
-    void SetFixedStep(bool on) { _fixedStep = on; }
+    void SetFixedStep(bool on);
 
     // Told when the game starts standing still (paused, the page hidden) and
     // when it goes on, before that frame's step.
@@ -51,6 +61,7 @@ public:
     // client coordinates (CSS pixels from its top left), where a tap lands on it.
     Vec2 ToClient(Vec2 drawable) const;
     bool Paused() const { return _router.Paused() || _focusPaused; }
+    const QualityGovernor& Quality() const { return _quality; }
 
 private:
     static EM_BOOL OnAnimationFrame(double time, void* self);
@@ -69,6 +80,7 @@ private:
     void LetGo();
     void SetFocus(bool focused);
     void Draw(float dt, bool paused);
+    void ChooseQuality();
     LocalAdsSdk* Ads() const;
 
     Engine& _engine;
@@ -82,6 +94,10 @@ private:
     Vec2 _cssSize{720, 1280};
     Vec2 _cssOrigin{0, 0};  // the canvas's top left in the page's client coordinates
     double _lastTime = -1, _lastFrameTime = -1;
+    bool _measured = false;  // the last drawn frame's time can start an interval for the governor
+    DisplayPace _pace;
+    QualityGovernor _quality;
+    FrameStats _frameStats;
     long long _frames = 0;
     bool _mouseDown = false, _touchDown = false;
     int _touchId = -1;

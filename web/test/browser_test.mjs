@@ -10,6 +10,9 @@
 // hears), it waits while the game is paused or the page hidden, and a muted
 // visit (?mute=1) or the menu's sound switch turned off give silence.
 //
+// Render quality: chosen from the frame times on a real-time page, fixed by
+// the stored RenderQuality, the top level on a fixed-step page.
+//
 //   node browser_test.mjs BUILD_DIR [SCREENSHOT_DIR]
 //
 // Chromium is the one on PATH, or SWAYSTACK_CHROMIUM. It renders WebGL2 in
@@ -216,6 +219,24 @@ try {
   check(s.audio && s.audio.open && s.audio.context === "suspended" && s.audio.sent === 0,
         "before any gesture the browser holds the sound", JSON.stringify(s.audio));
 
+  // Render quality: the page starts at the top level and the governor steps
+  // down when the median frame of a window takes more than 108% of the
+  // display's pace, as a software renderer's 780 x 1688 frames here do.
+  s = await waitFor(page, "the automatic quality choice", (st) => st.quality < 6, 90000);
+  {
+    const changes = consoleLines.filter((t) => t.includes("render: quality level"));
+    const first = /quality level (\d) of 6 \(a median frame took (\d+)%/.exec(changes[0] || "");
+    check(s.qualityAuto && first && Number(first[1]) < 6 && Number(first[2]) > 108,
+          "the page picks its render quality from its frame times", `${changes[0]}; now level ${s.quality}`);
+  }
+  // A level kept in the stored setting RenderQuality holds however slow the frames are.
+  await inPage('window.localStorage.setItem("swaystack:RenderQuality", "3")');
+  await page.goto(base, { waitUntil: "load" });
+  s = await waitFor(page, "frames judged at the stored level", (st) => st.frames > 30 + 12 * 6);
+  check(!s.qualityAuto && s.quality === 3, "the stored render quality is kept",
+        `level ${s.quality}, ${s.qualityAuto ? "automatic" : "fixed"}, a median frame at ${(s.frameLoad * 100).toFixed(0)}% of the pace`);
+  await inPage('window.localStorage.removeItem("swaystack:RenderQuality")');
+
   // ?level=3 stores the level before the scene loads, as --level does on the desktop.
   // From here on the game steps 1/60 s per drawn frame (?fixedstep=1): the
   // software renderer draws a few frames a second on a busy machine, and in
@@ -223,6 +244,8 @@ try {
   await page.goto(base + "?level=3&seed=7&fixedstep=1", { waitUntil: "load" });
   s = await waitFor(page, "the menu at level 3", (st) => st.screen === "menu" && st.frames > 30);
   check(s.level === 3, "the level asked for in the address is stored", `level ${s.level}`);
+  check(s.quality === 6 && !s.qualityAuto, "a fixed-step page draws at the top level, for pictures like the desktop's",
+        `level ${s.quality}`);
   const menu = await shot(page, "menu.png");
   check(menu.stats.colours > 40 && menu.stats.varied > 0.2, "the menu is drawn (not a blank canvas)",
         `${menu.stats.colours} colours, ${(menu.stats.varied * 100).toFixed(0)}% off the main colour, ${menu.file}`);
