@@ -2,12 +2,32 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 
 namespace {
 constexpr float kBlocked = 1e6f;
 
 bool Overlap(float a0, float a1, float b0, float b1) { return a0 < b1 && b0 < a1; }
+
+// Four lanes of the search side by side (GCC and Clang vector types: element-wise
+// arithmetic, each element rounded exactly as a lone float would be).
+using Floats4 = float __attribute__((vector_size(16)));
+using Ints4 = int32_t __attribute__((vector_size(16)));
+Floats4 Load4(const float* p) {
+    Floats4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+Floats4 Abs(Floats4 v) {
+    return reinterpret_cast<Floats4>(reinterpret_cast<Ints4>(v) & 0x7fffffff);
+}
+// a where the mask is set, else b.
+Floats4 Pick(Ints4 mask, Floats4 a, Floats4 b) {
+    return reinterpret_cast<Floats4>((mask & reinterpret_cast<Ints4>(a)) | (~mask & reinterpret_cast<Ints4>(b)));
+}
 
 // A gentle hand costs little; fast sideways moves shake the tower apart.
 float SideMoveCost(const TrackPlanner::Tuning& t, float lo, float hi) {
@@ -101,46 +121,76 @@ float TrackPlanner::Plan(const TrackView& v) {
         s.boxReward = t.boxReward * weight;
         s.moveFactor = 1.0f + static_cast<float>(k) / static_cast<float>(slices);
     }
+    // Lane arrays run over whole blocks of four lanes; the cost-to-go arrays have `reach`
+    // lanes more on either side.
+    // Lanes off the road cost +inf, so a move there never wins, and moves to them cost 0.
+    const int width = (lanes + 3) / 4 * 4;
+    const int pad = reach;
+    constexpr float kOffRoad = std::numeric_limits<float>::infinity();
     // The cost of every move between lanes, the same on every slice but for its factor.
-    _laneMove.assign(static_cast<size_t>(lanes) * static_cast<size_t>(moves), 0.0f);
+    _laneMove.assign(static_cast<size_t>(moves) * static_cast<size_t>(width), 0.0f);
     for (int d = -reach; d <= reach; ++d)
         for (int j = std::max(0, -d); j < std::min(lanes, lanes - d); ++j)
-            _laneMove[static_cast<size_t>((d + reach) * lanes + j)] =
+            _laneMove[static_cast<size_t>((d + reach) * width + j)] =
                 SideMoveCost(t, std::min(laneX(j), laneX(j + d)), std::max(laneX(j), laneX(j + d)));
 
     // Backwards from the last slice: the cheapest way on from every lane. Each lane tries
     // its moves nearest first (staying, one lane left, one right, two left ...) and takes
     // a later one only when it costs strictly less: of equal costs the smallest move wins,
     // and of two equal and equally large ones the move to the left.
-    _cost.assign(static_cast<size_t>(lanes), 0.0f);
-    _next.resize(static_cast<size_t>(lanes));
-    _choice.resize(static_cast<size_t>(slices) * static_cast<size_t>(lanes));
+    const size_t padded = static_cast<size_t>(width + 2 * pad);
+    _cost.assign(padded, kOffRoad);
+    _next.assign(padded, kOffRoad);
+    _laneXs.resize(padded);
+    for (int j = -pad; j < width + pad; ++j) _laneXs[static_cast<size_t>(j + pad)] = laneX(j);
+    const float r = t.bodyRadius + t.wallMargin;
+    std::fill_n(_cost.begin() + pad, lanes, 0.0f);
+    _choice.resize(static_cast<size_t>(slices) * static_cast<size_t>(width));
     for (int k = slices - 1; k >= 1; --k) {
         const Slice& s = _slices[static_cast<size_t>(k)];
-        const bool empty = s.Empty();
         const int maxMove = k < held ? 0 : reach;
-        float* best = _next.data();
-        int* choice = &_choice[static_cast<size_t>(k) * static_cast<size_t>(lanes)];
-        const float* cost = _cost.data();
-        for (int j = 0; j < lanes; ++j) best[j] = 1e30f, choice[j] = j;
-        for (int a = 0; a <= maxMove; ++a)
-            for (int d = -a; d <= a; d += (a == 0 ? 1 : 2 * a)) {
-                const float* move = &_laneMove[static_cast<size_t>((d + reach) * lanes)];
-                const int j0 = std::max(0, -d), j1 = std::min(lanes, lanes - d);
-                if (empty) {
-                    // On a slice with nothing in it an edge costs its move alone.
-                    const float f = s.moveFactor;
-                    for (int j = j0; j < j1; ++j) {
-                        const float c = move[j] * f + cost[j + d];
-                        if (c < best[j]) best[j] = c, choice[j] = j + d;
+        float* best = _next.data() + pad;
+        int* choice = &_choice[static_cast<size_t>(k) * static_cast<size_t>(width)];
+        const float* cost = _cost.data() + pad;
+        const float* xs = _laneXs.data() + pad;
+        const float f = s.moveFactor;
+        // Four lanes at a time, each edge's cost summed as EdgeCost sums it (walls, bars, boxes,
+        // the move), element by element: the same bits as one lane at a time. What does not
+        // touch an edge adds 0, which changes no sum here (none of them is ever -0).
+        for (int jb = 0; jb < width; jb += 4) {
+            Floats4 blockBest = {1e30f, 1e30f, 1e30f, 1e30f};
+            const Ints4 lanesHere = {jb, jb + 1, jb + 2, jb + 3};
+            Ints4 blockChoice = lanesHere;
+            const Floats4 x = Load4(xs + jb);
+            for (int a = 0; a <= maxMove; ++a)
+                for (int d = -a; d <= a; d += (a == 0 ? 1 : 2 * a)) {
+                    // Lanes run left to right: a move by d >= 0 goes from x up to x2.
+                    const Floats4 x2 = Load4(xs + jb + d);
+                    const Floats4 lo = d >= 0 ? x : x2, hi = d >= 0 ? x2 : x;
+                    Floats4 c = {0, 0, 0, 0};
+                    for (int i = s.wall0; i < s.wall1; ++i) {
+                        const Span& w = _sliceWalls[static_cast<size_t>(i)];
+                        c += Pick((lo - r < w.hi) & (w.lo < hi + r), Floats4{} + kBlocked, Floats4{});
                     }
-                } else {
-                    for (int j = j0; j < j1; ++j) {
-                        const float c = EdgeCost(s, laneX(j), laneX(j + d), move[j]) + cost[j + d];
-                        if (c < best[j]) best[j] = c, choice[j] = j + d;
+                    for (int i = s.bar0; i < s.bar1; ++i) {
+                        const BarSpan& bar = _sliceBars[static_cast<size_t>(i)];
+                        c += Pick((lo < bar.hi) & (bar.lo < hi), Floats4{} + bar.cost, Floats4{});
                     }
+                    for (int i = s.box0; i < s.box1; ++i) {
+                        const BoxSpot& box = _sliceBoxes[static_cast<size_t>(i)];
+                        c -= Pick(Abs(x2 - box.x) < box.halfWidth, Floats4{} + s.boxReward, Floats4{});
+                    }
+                    const float* move = &_laneMove[static_cast<size_t>((d + reach) * width + jb)];
+                    c += Load4(move) * f;
+                    c = c + Load4(cost + jb + d);
+                    const Ints4 better = c < blockBest;
+                    blockBest = Pick(better, c, blockBest);
+                    blockChoice = (better & (lanesHere + d)) | (~better & blockChoice);
                 }
-            }
+            std::memcpy(best + jb, &blockBest, sizeof blockBest);
+            std::memcpy(choice + jb, &blockChoice, sizeof blockChoice);
+        }
+        for (int j = lanes; j < width; ++j) best[j] = kOffRoad;
         std::swap(_cost, _next);
     }
     // From where the character is now to the lanes it can reach in one slice.
@@ -152,7 +202,7 @@ float TrackPlanner::Plan(const TrackView& v) {
         if (std::fabs(laneX(j2) - x0) > firstReach + 1e-4f) continue;
         const float x2 = laneX(j2);
         const float c = EdgeCost(_slices[0], x0, x2, SideMoveCost(t, std::min(x0, x2), std::max(x0, x2))) +
-                        _cost[static_cast<size_t>(j2)];
+                        _cost[static_cast<size_t>(pad + j2)];
         if (c < best || (c == best && std::fabs(laneX(j2) - x0) < std::fabs(laneX(bestJ) - x0))) best = c, bestJ = j2;
     }
     _blocked = best >= kBlocked * 0.5f;
@@ -161,7 +211,7 @@ float TrackPlanner::Plan(const TrackView& v) {
     int j = bestJ;
     _path.push_back(laneX(j));
     for (int k = 1; k < slices; ++k) {
-        j = _choice[static_cast<size_t>(k) * static_cast<size_t>(lanes) + static_cast<size_t>(j)];
+        j = _choice[static_cast<size_t>(k) * static_cast<size_t>(width) + static_cast<size_t>(j)];
         _path.push_back(laneX(j));
     }
     return _path[1];

@@ -79,7 +79,6 @@ private:
     struct Slice {
         int wall0, wall1, bar0, bar1, box0, box1;
         float boxReward, moveFactor;
-        bool Empty() const { return wall0 == wall1 && bar0 == bar1 && box0 == box1; }
     };
     struct Span {
         float lo, hi;
@@ -99,8 +98,9 @@ private:
     std::vector<BarSpan> _sliceBars;
     std::vector<BoxSpot> _sliceBoxes;
     // What a move from lane j to lane j + d costs before its slice's factor, at
-    // [j * (2 * reach + 1) + d + reach].
+    // [(d + reach) * width + j] (width: the lanes rounded up to whole blocks of four).
     std::vector<float> _laneMove;
+    std::vector<float> _laneXs;  // each lane's x, and beyond the road's edges as far as a move reaches
     std::vector<float> _cost, _next;
     std::vector<int> _choice;
     std::vector<float> _path;
