@@ -26,8 +26,15 @@ for p in "${packages[@]}"; do
   fi
 done
 if [ ${#missing[@]} -gt 0 ]; then
+  # Only this step needs root; the test runs as any user.
+  if [ "$(id -u)" -eq 0 ]; then sudo=""
+  elif command -v sudo >/dev/null; then sudo="sudo"
+  else
+    echo "web-test: these Debian packages are missing: ${missing[*]}" >&2
+    echo "web-test: install them as root (apt-get install --no-install-recommends ${missing[*]}) or install sudo, then run this again" >&2
+    exit 1
+  fi
   echo "web-test: installing ${missing[*]}"
-  if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq || true
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

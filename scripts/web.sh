@@ -19,8 +19,15 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 if [ ${#missing[@]} -gt 0 ]; then
+  # Only this step needs root; everything after it runs as any user.
+  if [ "$(id -u)" -eq 0 ]; then sudo=""
+  elif command -v sudo >/dev/null; then sudo="sudo"
+  else
+    echo "web: these Debian packages are missing: ${missing[*]}" >&2
+    echo "web: install them as root (apt-get install --no-install-recommends ${missing[*]}) or install sudo, then run this again" >&2
+    exit 1
+  fi
   echo "web: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq || true
