@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace {
 constexpr float kBlocked = 1e6f;
@@ -144,6 +145,10 @@ float TrackPlanner::Plan(const TrackView& v) {
     _laneXs.resize(padded);
     for (int j = -pad; j < width + pad; ++j) _laneXs[static_cast<size_t>(j + pad)] = laneX(j);
     const float r = t.bodyRadius + t.wallMargin;
+    // The moves in the order each lane tries them: 0, -1, +1, -2, +2 ...
+    _nearestFirst.resize(static_cast<size_t>(moves));
+    int* nearestFirst = _nearestFirst.data();
+    for (int n = 0; n < moves; ++n) nearestFirst[n] = (n + 1) / 2 * (n % 2 ? -1 : 1);
     std::fill_n(_cost.begin() + pad, lanes, 0.0f);
     _choice.resize(static_cast<size_t>(slices) * static_cast<size_t>(width));
     for (int k = slices - 1; k >= 1; --k) {
@@ -157,28 +162,32 @@ float TrackPlanner::Plan(const TrackView& v) {
         // Four lanes at a time, each edge's cost summed as EdgeCost sums it (walls, bars, boxes,
         // the move), element by element: the same bits as one lane at a time. What does not
         // touch an edge adds 0, which changes no sum here (none of them is ever -0).
-        for (int jb = 0; jb < width; jb += 4) {
-            Floats4 blockBest = {1e30f, 1e30f, 1e30f, 1e30f};
-            const Ints4 lanesHere = {jb, jb + 1, jb + 2, jb + 3};
-            Ints4 blockChoice = lanesHere;
-            const Floats4 x = Load4(xs + jb);
-            for (int a = 0; a <= maxMove; ++a)
-                for (int d = -a; d <= a; d += (a == 0 ? 1 : 2 * a)) {
-                    // Lanes run left to right: a move by d >= 0 goes from x up to x2.
-                    const Floats4 x2 = Load4(xs + jb + d);
-                    const Floats4 lo = d >= 0 ? x : x2, hi = d >= 0 ? x2 : x;
+        const int tries = 2 * maxMove + 1;
+        auto search = [&](auto anything) {
+            for (int jb = 0; jb < width; jb += 4) {
+                Floats4 blockBest = {1e30f, 1e30f, 1e30f, 1e30f};
+                const Ints4 lanesHere = {jb, jb + 1, jb + 2, jb + 3};
+                Ints4 blockChoice = lanesHere;
+                const Floats4 x = Load4(xs + jb);
+                for (int n = 0; n < tries; ++n) {
+                    const int d = nearestFirst[n];
                     Floats4 c = {0, 0, 0, 0};
-                    for (int i = s.wall0; i < s.wall1; ++i) {
-                        const Span& w = _sliceWalls[static_cast<size_t>(i)];
-                        c += Pick((lo - r < w.hi) & (w.lo < hi + r), Floats4{} + kBlocked, Floats4{});
-                    }
-                    for (int i = s.bar0; i < s.bar1; ++i) {
-                        const BarSpan& bar = _sliceBars[static_cast<size_t>(i)];
-                        c += Pick((lo < bar.hi) & (bar.lo < hi), Floats4{} + bar.cost, Floats4{});
-                    }
-                    for (int i = s.box0; i < s.box1; ++i) {
-                        const BoxSpot& box = _sliceBoxes[static_cast<size_t>(i)];
-                        c -= Pick(Abs(x2 - box.x) < box.halfWidth, Floats4{} + s.boxReward, Floats4{});
+                    if constexpr (decltype(anything)::value) {
+                        // Lanes run left to right: a move by d >= 0 goes from x up to x2.
+                        const Floats4 x2 = Load4(xs + jb + d);
+                        const Floats4 lo = d >= 0 ? x : x2, hi = d >= 0 ? x2 : x;
+                        for (int i = s.wall0; i < s.wall1; ++i) {
+                            const Span& w = _sliceWalls[static_cast<size_t>(i)];
+                            c += Pick((lo - r < w.hi) & (w.lo < hi + r), Floats4{} + kBlocked, Floats4{});
+                        }
+                        for (int i = s.bar0; i < s.bar1; ++i) {
+                            const BarSpan& bar = _sliceBars[static_cast<size_t>(i)];
+                            c += Pick((lo < bar.hi) & (bar.lo < hi), Floats4{} + bar.cost, Floats4{});
+                        }
+                        for (int i = s.box0; i < s.box1; ++i) {
+                            const BoxSpot& box = _sliceBoxes[static_cast<size_t>(i)];
+                            c -= Pick(Abs(x2 - box.x) < box.halfWidth, Floats4{} + s.boxReward, Floats4{});
+                        }
                     }
                     const float* move = &_laneMove[static_cast<size_t>((d + reach) * width + jb)];
                     c += Load4(move) * f;
@@ -187,9 +196,14 @@ float TrackPlanner::Plan(const TrackView& v) {
                     blockBest = Pick(better, c, blockBest);
                     blockChoice = (better & (lanesHere + d)) | (~better & blockChoice);
                 }
-            std::memcpy(best + jb, &blockBest, sizeof blockBest);
-            std::memcpy(choice + jb, &blockChoice, sizeof blockChoice);
-        }
+                std::memcpy(best + jb, &blockBest, sizeof blockBest);
+                std::memcpy(choice + jb, &blockChoice, sizeof blockChoice);
+            }
+        };
+        if (s.wall0 != s.wall1 || s.bar0 != s.bar1 || s.box0 != s.box1)
+            search(std::true_type{});
+        else
+            search(std::false_type{});  // an empty slice: each edge costs its move alone
         for (int j = lanes; j < width; ++j) best[j] = kOffRoad;
         std::swap(_cost, _next);
     }

@@ -100,6 +100,7 @@ private:
     // What a move from lane j to lane j + d costs before its slice's factor, at
     // [(d + reach) * width + j] (width: the lanes rounded up to whole blocks of four).
     std::vector<float> _laneMove;
+    std::vector<int> _nearestFirst;
     std::vector<float> _laneXs;  // each lane's x, and beyond the road's edges as far as a move reaches
     std::vector<float> _cost, _next;
     std::vector<int> _choice;
