@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "level/Global.h"
 #include "level/StartGame.h"
@@ -111,6 +112,8 @@ float Autopilot::PointerXFor(Engine& e, const PlayerController& pc, float worldT
     return (worldTargetX - pc.InputOffset() - a) / b;
 }
 
+const std::string kObstacleTag = "Obstacle";
+
 // What a player sees: walls, bars and loose boxes with a corner on the screen,
 // the character and the boxes of its tower.
 void Autopilot::Look(Engine& e, const PlayerController& pc) {
@@ -131,7 +134,7 @@ void Autopilot::Look(Engine& e, const PlayerController& pc) {
     const Vec2 screen = e.screenSize;
     e.scene.ForEachObject([&](SceneObject& o) {
         const bool box = o.Layer() == Layers::OffTower;
-        if (!box && o.tag != "Obstacle") return;
+        if (!box && o.tag != kObstacleTag) return;
         auto* c = o.Get<BoxCollider>();
         if (!c || !c->IsActiveAndEnabled() || c->IsTrigger() != box) return;
         TrackView::Bounds s;

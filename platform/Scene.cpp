@@ -220,11 +220,14 @@ void Scene::ClearAll() {
 }
 
 void Scene::ForEachObject(const std::function<void(SceneObject&)>& f) const {
-    std::function<void(SceneObject*)> walk = [&](SceneObject* o) {
-        f(*o);
-        for (size_t i = 0; i < o->_children.size(); ++i) walk(o->_children[i]);
-    };
-    for (size_t i = 0; i < _roots.size(); ++i) walk(_roots[i]);
+    for (size_t i = 0; i < _roots.size(); ++i) Walk(_roots[i], f);
+}
+
+// An object, then each of its children's trees in order. Children added by f
+// during the walk are visited too (the size is read again each time round).
+void Scene::Walk(SceneObject* o, const std::function<void(SceneObject&)>& f) {
+    f(*o);
+    for (size_t i = 0; i < o->_children.size(); ++i) Walk(o->_children[i], f);
 }
 
 SceneObject* Scene::FindByName(const std::string& name) const {

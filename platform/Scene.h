@@ -74,6 +74,7 @@ public:
 
 private:
     friend class SceneObject;
+    static void Walk(SceneObject* o, const std::function<void(SceneObject&)>& f);
     SceneObject* NewObject(const std::string& name, SceneObject* parent, bool isTemplate);
     SceneObject* CopySubtree(const SceneObject& src, SceneObject* parent,
                              std::unordered_map<const SceneObject*, SceneObject*>& objMap,
