@@ -5,13 +5,28 @@
 # left in build/web-test/ (menu.png, steer.png after the drag, run.png of an
 # autopilot run).
 #   scripts/web-test.sh [--no-build]
+#   scripts/web-test.sh [--no-build] --phone-shots [WIDTHxHEIGHT@RATIO] [FRAMES]
+#       instead of the test: phone-menu-*.png and phone-run-*.png in build/web-test
+#       (default 390x844@3 and 300 frames), to compare with the desktop's pictures
 # The test's one npm package (puppeteer-core, which drives the installed
 # Chromium and never downloads a browser of its own) is installed from the
 # lock file into build/web-test.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build=1
-for a in "$@"; do [ "$a" = "--no-build" ] && build=0; done
+shots=0
+shot_args=()
+for a in "$@"; do
+  case "$a" in
+    --no-build) build=0 ;;
+    --phone-shots) shots=1 ;;
+    *) shot_args+=("$a") ;;
+  esac
+done
+if [ "$shots" -eq 0 ] && [ ${#shot_args[@]} -gt 0 ]; then
+  echo "web-test: unknown option ${shot_args[0]} (scripts/web-test.sh [--no-build] [--phone-shots [WIDTHxHEIGHT@RATIO] [FRAMES]])" >&2
+  exit 2
+fi
 if [ "$build" -eq 1 ]; then "$here/scripts/web.sh"; fi
 
 packages=(chromium)
@@ -43,10 +58,11 @@ fi
 work="$here/build/web-test"
 mkdir -p "$work"
 # The script runs from next to its node_modules, where node looks for packages.
-cp "$here/web/test/package.json" "$here/web/test/package-lock.json" "$here/web/test/browser_test.mjs" "$work/"
+cp "$here/web/test/package.json" "$here/web/test/package-lock.json" "$here"/web/test/*.mjs "$work/"
 # Installed again only when the lock file changed.
 if ! cmp -s "$work/package-lock.json" "$work/node_modules/.swaystack-lock.json"; then
   (cd "$work" && npm ci --no-audit --no-fund --loglevel=error)
   cp "$work/package-lock.json" "$work/node_modules/.swaystack-lock.json"
 fi
+if [ "$shots" -eq 1 ]; then exec node "$work/phone_shots.mjs" "$here/build/web" "$work" "${shot_args[@]}"; fi
 exec node "$work/browser_test.mjs" "$here/build/web" "$work"

@@ -18,47 +18,15 @@
 // Chromium is the one on PATH, or SWAYSTACK_CHROMIUM. It renders WebGL2 in
 // software (SwiftShader), so the checks wait on the game's own state, which the
 // page exposes as window.swaystack.state(), and never on wall-clock guesses.
-import http from "node:http";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
-import { execFileSync } from "node:child_process";
-import puppeteer from "puppeteer-core";
+import { launchChromium, serve } from "./page_server.mjs";
 
 const buildDir = path.resolve(process.argv[2] || "build/web");
 const shotDir = path.resolve(process.argv[3] || path.join(buildDir, "..", "web-test"));
 fs.mkdirSync(shotDir, { recursive: true });
-
-function findChromium() {
-  if (process.env.SWAYSTACK_CHROMIUM) return process.env.SWAYSTACK_CHROMIUM;
-  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
-    try {
-      return execFileSync("sh", ["-c", `command -v ${name}`], { encoding: "utf8" }).trim();
-    } catch {}
-  }
-  throw new Error("no chromium on PATH (install Debian's chromium, or set SWAYSTACK_CHROMIUM)");
-}
-
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
-                ".data": "application/octet-stream", ".png": "image/png" };
-
-// The build folder on 127.0.0.1 at a free port; only files inside it are served.
-function serve(dir) {
-  const server = http.createServer((req, res) => {
-    const url = new URL(req.url, "http://127.0.0.1");
-    const name = url.pathname === "/" ? "/index.html" : decodeURIComponent(url.pathname);
-    const file = path.join(dir, path.normalize(name));
-    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404).end("not found");
-      return;
-    }
-    res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream",
-                         "Cache-Control": "no-store" });
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
 
 // Decodes the 8-bit RGB/RGBA PNGs Chromium writes into {width, height, rgba}.
 function decodePng(buf) {
@@ -180,21 +148,7 @@ async function shot(page, name) {
 const server = await serve(buildDir);
 const base = `http://127.0.0.1:${server.address().port}/`;
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), "swaystack-chromium-"));
-const args = [
-  "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
-  "--disable-quic", "--disable-default-apps", "--mute-audio",
-  // Sound as a phone's browser allows it: only after the page was touched or
-  // clicked, or a key pressed on it (headless Chromium may otherwise allow it at once).
-  "--autoplay-policy=document-user-activation-required",
-  // WebGL2 without a GPU: ANGLE on SwiftShader.
-  "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
-];
-// Chromium refuses to start as root with its sandbox on; users are never root.
-if (process.getuid?.() === 0) args.push("--no-sandbox");
-const browser = await puppeteer.launch({
-  executablePath: findChromium(), headless: true, args, userDataDir: profile,
-  protocolTimeout: 120000,
-});
+const browser = await launchChromium(profile);
 const errors = [];
 const consoleLines = [];
 try {
