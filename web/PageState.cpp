@@ -65,12 +65,18 @@ std::string DescribePage(Engine& engine, const WebFrontEnd& front, WebGameSound*
     std::string out(buf);
     out.pop_back();  // the closing brace: the sound follows
 
-    Vec2 at;
-    if (SwitchAt(engine, front, OptionKeys::SoundOn, at)) {
-        std::snprintf(buf, sizeof buf, ", \"soundSwitch\": {\"x\": %.1f, \"y\": %.1f}", static_cast<double>(at.x),
-                      static_cast<double>(at.y));
+    // The menu's switches that are shown, where a tap turns them.
+    out += ", \"switches\": {";
+    bool first = true;
+    for (const OptionKeys::Switch& sw : OptionKeys::kSwitches) {
+        Vec2 at;
+        if (!SwitchAt(engine, front, sw.key, at)) continue;
+        std::snprintf(buf, sizeof buf, "%s\"%s\": {\"x\": %.1f, \"y\": %.1f}", first ? "" : ", ", sw.key,
+                      static_cast<double>(at.x), static_cast<double>(at.y));
         out += buf;
+        first = false;
     }
+    out += "}";
     std::snprintf(buf, sizeof buf, ", \"soundOn\": %s, \"musicOn\": %s",
                   OptionKeys::IsOn(*engine.settings, OptionKeys::SoundOn) ? "true" : "false",
                   OptionKeys::IsOn(*engine.settings, OptionKeys::MusicOn) ? "true" : "false");

@@ -8,7 +8,8 @@
 // Sound: the browser holds it until the first gesture; then the run is heard
 // (the level the game sent to Web Audio, and what an analyser on its node
 // hears), it waits while the game is paused or the page hidden, and a muted
-// visit (?mute=1) or the menu's sound switch turned off give silence.
+// visit (?mute=1) or the menu's sound switch turned off give silence; the
+// music switch turned on plays the music.
 //
 // Render quality: chosen from the frame times on a real-time page, fixed by
 // the stored RenderQuality, the top level on a fixed-step page.
@@ -318,8 +319,8 @@ try {
   for (const c of silentCases) {
     if (c.switchOff) {
       await page.goto(base + "?seed=7&fixedstep=1", { waitUntil: "load" });
-      s = await waitFor(page, "the menu's sound switch", (st) => st.screen === "menu" && st.soundSwitch && st.frames > 10);
-      await page.touchscreen.tap(s.soundSwitch.x, s.soundSwitch.y);
+      s = await waitFor(page, "the menu's sound switch", (st) => st.screen === "menu" && st.switches.SoundOn && st.frames > 10);
+      await page.touchscreen.tap(s.switches.SoundOn.x, s.switches.SoundOn.y);
       s = await waitFor(page, "the sound switch to turn off", (st) => !st.soundOn, 30000);
       const stored = await inPage('window.localStorage.getItem("swaystack:SoundOn")');
       check(s.screen === "menu" && stored === "0", "the menu's sound switch turns sound off and stays on the menu",
@@ -332,6 +333,24 @@ try {
     const heard = await inPage("window.heardPeak");
     check(pickUps.every((t) => t.endsWith(" silent")) && s.audio.peak === 0 && heard === 0, `${c.name} is silent`,
           `${pickUps.length} pick-ups, ${s.audio.measured} frames sent, peak ${s.audio.peak}, heard ${heard}`);
+  }
+
+  // The music has a switch of its own: turned on, the loop plays on the menu
+  // (sound is still off from above, so the music is all there is). Its level:
+  // the loop's peak 0.2, times its gain 0.5, times the master gain 0.8.
+  await page.goto(base + "?seed=7&fixedstep=1", { waitUntil: "load" });
+  s = await waitFor(page, "the menu's music switch", (st) => st.screen === "menu" && st.switches.MusicOn && st.frames > 10);
+  await page.touchscreen.tap(s.switches.MusicOn.x, s.switches.MusicOn.y);
+  await waitFor(page, "the music switch to turn on", (st) => st.musicOn && st.audio.context === "running", 30000);
+  await listen();
+  await inPage("window.swaystack.markAudio()");
+  s = await waitFor(page, "two seconds of music", (st) => st.audio.measured >= 2 * 48000, 60000);
+  {
+    const heard = await inPage("window.heardPeak");
+    const stored = await inPage('window.localStorage.getItem("swaystack:MusicOn")');
+    check(stored === "1" && s.audio.peak > 0.02 && s.audio.peak <= 0.2 * 0.5 * 0.8 + 1e-4 && s.audio.rms > 0.005 &&
+          heard > 0.02, "the menu's music switch plays the music, at its level",
+          `swaystack:MusicOn = ${stored}, peak ${s.audio.peak.toFixed(4)} (at most 0.08), rms ${s.audio.rms.toFixed(4)}, heard ${heard.toFixed(4)}`);
   }
 
   check(errors.length === 0, "no errors on the page", errors.join(" | "));
