@@ -111,7 +111,10 @@ namespace {
 // events, then the frame's handlers) on level 30 with a 150-box tower steered
 // by the autopilot. The tower is built at the start of a run and held out of
 // the break test; once obstacles have knocked off half of it, or a wall ended
-// the run, the level starts again with a full tower (not timed).
+// the run, the level starts again with a full tower (not timed). 4000 steps put
+// 40 of them above the 99th percentile, so that figure does not hang on the
+// handful of steps where an obstacle knocks off a hundred boxes at once (the
+// worst ones). Wall-clock and thread processor time are both reported.
 void BM_FixedStepLevel30(benchmark::State& state) {
     GameOptions g;
     g.seed = 7;
@@ -164,8 +167,9 @@ void BM_FixedStepLevel30(benchmark::State& state) {
     }
 
     using Clock = std::chrono::steady_clock;
-    std::vector<double> us;
+    std::vector<double> us, cpuUs;
     us.reserve(20000);
+    cpuUs.reserve(20000);
     double boxSteps = 0;
     for (auto _ : state) {
         // Obstacles knock boxes off and a wall may end the run: then the level starts again.
@@ -179,22 +183,29 @@ void BM_FixedStepLevel30(benchmark::State& state) {
             }
         }
         pilot.BeforeFrame(e);
+        const double cpu0 = ThreadCpuSeconds();
         const auto t0 = Clock::now();
         e.Frame(0.02f);  // exactly one fixed step
         us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        cpuUs.push_back((ThreadCpuSeconds() - cpu0) * 1e6);
         boxSteps += tower->NumberOfBox();
     }
-    std::sort(us.begin(), us.end());
-    auto at = [&](double q) {
-        return us.empty() ? 0.0 : us[std::min(us.size() - 1, static_cast<size_t>(q * static_cast<double>(us.size())))];
+    auto at = [](std::vector<double>& v, double q) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
     };
-    state.counters["p50_us"] = at(0.5);
-    state.counters["p99_us"] = at(0.99);
+    state.counters["p50_us"] = at(us, 0.5);
+    state.counters["p99_us"] = at(us, 0.99);
     state.counters["worst_us"] = us.empty() ? 0.0 : us.back();
+    // The same on this thread's processor time: what the step itself costs, without the
+    // time other programs on a loaded machine took the processor away in the middle of it.
+    state.counters["cpu_p50_us"] = at(cpuUs, 0.5);
+    state.counters["cpu_p99_us"] = at(cpuUs, 0.99);
+    state.counters["cpu_worst_us"] = cpuUs.empty() ? 0.0 : cpuUs.back();
     state.counters["mean_boxes"] = us.empty() ? 0.0 : boxSteps / static_cast<double>(us.size());
     state.counters["runs"] = runs;
     game.reset();
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_FixedStepLevel30)->Iterations(1500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FixedStepLevel30)->Iterations(4000)->Unit(benchmark::kMicrosecond);
 }  // namespace

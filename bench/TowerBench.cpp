@@ -11,7 +11,7 @@
 // ns_per_box, lean_ns_per_box and their ratio.
 //
 // The boxes are held out of the break test, so every tower keeps its size for
-// the whole run; everything else of the solve runs as in play.
+// the whole run, and out of fever; everything else of the solve runs as in play.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -39,6 +39,11 @@ struct RunningTower {
         for (auto& rec : world.tower->boxes) rec->updateZError = false;
         world.global->StartGame();
         world.engine.RunFrames(200, kStep);  // let every pool and list reach its size
+        // 150 landings fill the fever bar; out of fever every box takes the
+        // path the lean reference below models (its own chain step, its colour
+        // by instability), not the rigid fever chain.
+        world.tower->FeverEnabled = false;
+        world.tower->OnFixedStep();
     }
 };
 

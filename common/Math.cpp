@@ -16,12 +16,6 @@ Vec3 Quat::operator*(Vec3 v) const {
     return v + t * w + Cross(q, t);
 }
 
-Quat Normalize(const Quat& q) {
-    float len = std::sqrt(Dot(q, q));
-    if (len < 1e-12f) return Quat::Identity();
-    return {q.x / len, q.y / len, q.z / len, q.w / len};
-}
-
 Quat AngleAxis(float degrees, Vec3 axis) {
     Vec3 n = Normalize(axis);
     if (n == Vec3{}) return Quat::Identity();

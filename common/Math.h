@@ -92,7 +92,11 @@ struct Quat {
     constexpr bool operator==(const Quat&) const = default;
 };
 inline float Dot(const Quat& a, const Quat& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
-Quat Normalize(const Quat& q);
+inline Quat Normalize(const Quat& q) {
+    float len = std::sqrt(Dot(q, q));
+    if (len < 1e-12f) return Quat::Identity();
+    return {q.x / len, q.y / len, q.z / len, q.w / len};
+}
 inline Quat Inverse(const Quat& q) { return {-q.x, -q.y, -q.z, q.w}; }  // of a unit quaternion
 Quat AngleAxis(float degrees, Vec3 axis);
 // Euler angles in degrees, composed z, then x, then y.

@@ -96,6 +96,22 @@ void PhysicsBody::SetAngularVelocity(Vec3 w) {
     }
 }
 
+void PhysicsBody::SetVelocities(Vec3 v, Vec3 w) {
+    const bool linear = IsFinite(v), angular = IsFinite(w);
+    if (linear) _pendingVelocity = v;
+    if (angular) {
+        if (_freezeRot[0]) w.x = 0;
+        if (_freezeRot[1]) w.y = 0;
+        if (_freezeRot[2]) w.z = 0;
+        _pendingAngular = w;
+    }
+    if (_impl && _impl->inWorld && (linear || angular)) {
+        if (linear) _impl->rb.setLinearVelocity(ToBt(v));
+        if (angular) _impl->rb.setAngularVelocity(ToBt(w));
+        _impl->Wake();
+    }
+}
+
 void PhysicsBody::SetDrag(float d) {
     if (!std::isfinite(d) || d < 0) return;
     _drag = d;

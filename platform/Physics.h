@@ -64,6 +64,8 @@ public:
     void SetVelocity(Vec3 v);
     Vec3 AngularVelocity() const;  // radians per second
     void SetAngularVelocity(Vec3 w);
+    // Both at once, as SetVelocity(v) followed by SetAngularVelocity(w).
+    void SetVelocities(Vec3 v, Vec3 w);
     float Drag() const { return _drag; }
     void SetDrag(float d);
     float AngularDrag() const { return _angularDrag; }

@@ -11,13 +11,7 @@ SceneObject::SceneObject(Scene* scene, std::string n)
 
 SceneObject::~SceneObject() = default;
 
-void SceneObject::Touch() {
-    ++_placementVersion;
-    InvalidateWorldPose();
-}
-
-void SceneObject::InvalidateWorldPose() {
-    if (!_worldValid) return;
+void SceneObject::InvalidateSubtree() {
     _worldValid = false;
     for (SceneObject* c : _children) c->InvalidateWorldPose();
 }
@@ -33,11 +27,6 @@ void SceneObject::SetLayer(int layer) {
 void SceneObject::SetLocalPosition(Vec3 p) {
     if (!IsFinite(p)) return;  // a non-finite placement would poison physics and drawing
     _localPosition = p;
-    Touch();
-}
-void SceneObject::SetLocalRotation(Quat q) {
-    if (!IsFinite(q)) return;
-    _localRotation = Normalize(q);
     Touch();
 }
 void SceneObject::SetLocalScale(Vec3 s) {
@@ -62,8 +51,8 @@ Vec3 SceneObject::LossyScale() const { return WorldPose().scale; }
 void SceneObject::SetPosition(Vec3 p) {
     SetLocalPosition(_parent ? _parent->InverseTransformPoint(p) : p);
 }
-void SceneObject::SetRotation(Quat q) {
-    SetLocalRotation(_parent ? Inverse(_parent->Rotation()) * q : q);
+void SceneObject::SetRotationUnderParent(Quat q) {
+    SetLocalRotation(Inverse(_parent->Rotation()) * q);
 }
 void SceneObject::SetPositionAndRotation(Vec3 p, Quat q) {
     SetPosition(p);

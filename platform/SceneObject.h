@@ -41,7 +41,12 @@ public:
     Quat LocalRotation() const { return _localRotation; }
     Vec3 LocalScale() const { return _localScale; }
     void SetLocalPosition(Vec3 p);
-    void SetLocalRotation(Quat q);
+    // Inline with SetRotation and Touch: the tower turns every box every step.
+    void SetLocalRotation(Quat q) {
+        if (!IsFinite(q)) return;
+        _localRotation = Normalize(q);
+        Touch();
+    }
     void SetLocalScale(Vec3 s);
     void SetLocalEuler(Vec3 degrees) { SetLocalRotation(FromEuler(degrees)); }
 
@@ -54,7 +59,10 @@ public:
     Quat Rotation() const { return WorldPose().rotation; }
     Vec3 LossyScale() const;
     void SetPosition(Vec3 p);
-    void SetRotation(Quat q);
+    void SetRotation(Quat q) {
+        if (_parent) SetRotationUnderParent(q);
+        else SetLocalRotation(q);
+    }
     void SetPositionAndRotation(Vec3 p, Quat q);
     Vec3 EulerAngles() const { return ToEuler(Rotation()); }
     void SetEulerAngles(Vec3 degrees) { SetRotation(FromEuler(degrees)); }
@@ -117,11 +125,18 @@ public:
 
 private:
     friend class Scene;
-    void Touch();
+    void Touch() {
+        ++_placementVersion;
+        InvalidateWorldPose();
+    }
     // Drops the cached world placement of this object and of its subtree. An
     // object without a valid cache never has a descendant with one, so the walk
     // stops at the first object already dropped.
-    void InvalidateWorldPose();
+    void InvalidateWorldPose() {
+        if (_worldValid) InvalidateSubtree();
+    }
+    void InvalidateSubtree();
+    void SetRotationUnderParent(Quat q);
     void ComputeWorldPose() const;
     void NotifyActiveChanged(bool wasActive);
 

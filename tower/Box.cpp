@@ -10,6 +10,7 @@
 #include "runner/PlayerController.h"
 #include "tower/ChainRotation.h"
 #include "tower/TowerController.h"
+#include "tower/UprightAngle.h"
 
 namespace {
 // Instability saturates here instead of overflowing: a box that has run away
@@ -60,10 +61,15 @@ void Box::SetSpine(Vec3 spineOrigin, Vec3 top) {
     axisDirection = Normalize(axis);
 }
 
-void Box::SetPos(Vec3 target, Vec3 wind) {
+Box::Start Box::StepStart() const {
     PhysicsBody* body = obj.Get();
     // 1. A landed box starts from where the physics left it.
-    if (update && body) position = body->Object().Position();
+    return {body, update && body ? body->Object().Position() : position};
+}
+
+void Box::SetPos(const Start& start, Vec3 target, Vec3 wind) {
+    PhysicsBody* body = start.body;
+    position = start.position;
     const Vec3 pos = position;
 
     // 2. Drag.
@@ -83,7 +89,7 @@ void Box::SetPos(Vec3 target, Vec3 wind) {
 
     // 5. Lean about a pivot two units below the base.
     const Vec3 lean{pos.x + vel.x * forceScale - origin.x, pos.y + vel.y * forceScale - (origin.y - 2.0f), 0};
-    const float a = AngleBetween(Normalize(lean), Vec3::Up());
+    const float a = UprightAngle(lean);
 
     // 6.-7. Depth error and break ratio.
     const float bend = zSway * Square(pos.y / 50.0f);
@@ -114,10 +120,7 @@ void Box::SetPos(Vec3 target, Vec3 wind) {
             vel = Vec3{};
             delta = Vec3(0, 0, 0);
         }
-        if (body) {
-            body->SetVelocity(delta / fixedDeltaTime);
-            body->SetAngularVelocity(Vec3{});
-        }
+        if (body) body->SetVelocities(delta / fixedDeltaTime, Vec3{});
     } else {
         DebugAxis(position);
         delta = vel * forceScale + Vec3(0, yc, zc) + wind;
@@ -132,12 +135,9 @@ void Box::SetPos(Vec3 target, Vec3 wind) {
     }
 }
 
-void Box::SetRot(Vec3 up, Vec3 down) {
-    if (!update) return;
-    PhysicsBody* body = obj.Get();
-    if (!body) return;
-    const Quat rot = ChainRotation(up, down);
-    if (IsFinite(rot)) body->Object().SetRotation(rot);
+void Box::SetRot(PhysicsBody* body, Vec3 up, Vec3 down) {
+    if (!update || !body) return;
+    body->Object().SetRotation(ChainRotation(up, down));  // a non-finite turn is refused there
 }
 
 Material* Box::Mat() {

@@ -60,12 +60,26 @@ public:
     static void ConfigureBoxes(TowerController& t);
     // The spine from origin to top (origin, topPosition, axis and its length and direction).
     static void SetSpine(Vec3 spineOrigin, Vec3 top);
+
+    // Where this box's chain step starts: its body (null without one) and, for
+    // a landed box, the body's position, else the simulated position. The
+    // tower takes it one box ahead, so that the way to the body is walked
+    // while the box below is still being solved.
+    struct Start {
+        PhysicsBody* body = nullptr;
+        Vec3 position;
+    };
+    Start StepStart() const;
     // One chain step: target is the box below plus the tower's boxOffset, wind
     // this box's sideways displacement for the step.
-    void SetPos(Vec3 target, Vec3 wind);
+    void SetPos(Vec3 target, Vec3 wind) { SetPos(StepStart(), target, wind); }
+    // The same from a start taken earlier in the step.
+    void SetPos(const Start& start, Vec3 target, Vec3 wind);
     // Turns the box object along the chain between the box above and below
     // (see ChainRotation for the rule and its closed form).
-    void SetRot(Vec3 up, Vec3 down);
+    void SetRot(Vec3 up, Vec3 down) { SetRot(obj.Get(), up, down); }
+    // The same with the box's body (obj) at hand.
+    void SetRot(PhysicsBody* body, Vec3 up, Vec3 down);
     // The private render material of the box's visual (its first child).
     Material* Mat();
     void DebugAxis(Vec3 p);

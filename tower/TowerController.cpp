@@ -192,14 +192,19 @@ void TowerController::TowerStep() {
     Box::ConfigureBoxes(*this);
 
     const Vec3 characterDrift{cx * dt, 0, 0};
+    Box::Start next = boxes[0]->StepStart();  // each box's start is taken one box ahead
     for (int i = 0; i < NumberOfBox(); ++i) {
         Box& B = *boxes[i];
+        const Box::Start start = next;
+        if (i + 1 < NumberOfBox()) next = boxes[i + 1]->StepStart();
         const Vec3 down = i >= 1 ? boxes[i - 1]->position : base - boxOffset;
         const Vec3 up = i + 1 < NumberOfBox() ? boxes[i + 1]->position : B.position + boxOffset;
         const float u = Corvane::Noise::Perlin2D(Vec2(T * difficultyWindSpeed, B.position.y / 10), 1.0f);
         const Vec3 wind = (Vec3::Left() * u - characterDrift) * difficultyWindScale;
-        B.SetPos(down + boxOffset, wind);
-        B.SetRot(up, down);
+        // The turn needs nothing of this box's own step, so it goes first and
+        // runs alongside the step rather than after it.
+        B.SetRot(start.body, up, down);
+        B.SetPos(start, down + boxOffset, wind);
         B.FeverEnabledbox = FeverEnabled;
         if (Material* mat = B.Mat())
             mat->color = FeverEnabled ? FeverColor : Lerp(StableColor, InstableColor, B.instability);
