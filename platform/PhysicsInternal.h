@@ -153,6 +153,10 @@ struct PhysicsBody::Impl {
     bool resting = false;
     int layerInWorld = 0;
     int maskInWorld = 0;
+    // Bullet's pose for the body as last worked out from its object's world pose, and that
+    // pose's stamp (0: work it out afresh).
+    btTransform syncedPose = btTransform::getIdentity();
+    uint64_t syncedStamp = 0;
     // The object's pose as written back after the last step (or taken when added):
     // a different pose before the next step means game code moved the object.
     Vec3 writtenPosition;
@@ -220,6 +224,12 @@ struct Collider::Impl {
     // Child: the pose relative to the body's object. Standalone: the world pose. As last given to Bullet.
     Vec3 placedPosition;
     Quat placedRotation;
+    // Standalone: the object's world pose stamp and the centre at the last sync (0: look afresh).
+    uint64_t syncedStamp = 0;
+    Vec3 syncedCenter;
+    // What `dims` were built from: the collider's own size (ShapeInput) and the world scale.
+    Vec3 shapeInput;
+    Vec3 shapeScale;
 
     // The objects from this collider's object up to its body's object (or the
     // root): a re-parent anywhere along it changes which body is above.
@@ -228,6 +238,8 @@ struct Collider::Impl {
 
     // Bullet dimensions for the collider's size at the given world scale.
     btVector3 DesiredDims(Vec3 worldScale) const;
+    // The collider's own size: a box's size, a sphere's (radius, 0, 0), a capsule's (radius, height, 0).
+    Vec3 ShapeInput() const;
     // Rebuilds the shape if the dimensions changed; true when it did.
     bool UpdateShape(Vec3 worldScale);
     void RecordChain(const SceneObject* top);

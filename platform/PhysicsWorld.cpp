@@ -7,11 +7,12 @@
 // which are resolved at the start of the next step or query. Nothing in the
 // per-step path allocates once the vectors have grown to the scene's size.
 //
-// Static colliders sleep in Bullet and are re-boxed here when moved. A kinematic
-// body that holds still sleeps too ("rests": Bullet skips working out its pose,
-// velocity and box again) and wakes when moved or given a velocity; its pairs
-// are still tested and the broadphase still sees it at its turn, so resting
-// changes nothing the game can see, down to the last bit.
+// Static colliders sleep in Bullet and are re-boxed here when moved; a collider
+// is looked at again only when its object's world pose stamp, its centre or its
+// size changed. A kinematic body that holds still sleeps too ("rests": Bullet
+// skips working out its pose, velocity and box again) and wakes when moved or
+// given a velocity; its pairs are still tested and the broadphase still sees it
+// at its turn, so resting changes nothing the game can see, down to the last bit.
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 
 #include <cmath>
@@ -132,7 +133,27 @@ btVector3 Collider::Impl::DesiredDims(Vec3 s) const {
     return btVector3(kMinExtent, kMinExtent, kMinExtent);
 }
 
+Vec3 Collider::Impl::ShapeInput() const {
+    switch (owner.Shape()) {
+        case ColliderShape::Box:
+            return static_cast<const BoxCollider&>(owner).size;
+        case ColliderShape::Sphere:
+            return {static_cast<const SphereCollider&>(owner).radius, 0, 0};
+        case ColliderShape::Capsule: {
+            const auto& cap = static_cast<const CapsuleCollider&>(owner);
+            return {cap.radius, cap.height, 0};
+        }
+    }
+    return {};
+}
+
 bool Collider::Impl::UpdateShape(Vec3 worldScale) {
+    // The dimensions follow from the size and the scale alone: the same two as last
+    // time give the same dimensions, already built.
+    const Vec3 input = ShapeInput();
+    if (shape.Get() && input == shapeInput && worldScale == shapeScale) return false;
+    shapeInput = input;
+    shapeScale = worldScale;
     btVector3 d = DesiredDims(worldScale);
     if (shape.Get() && d == dims) return false;
     shape.Make(owner.Shape(), d);
@@ -209,6 +230,7 @@ void PhysicsBody::Impl::ApplyFreeze() {
 void PhysicsBody::Impl::SetOffset(Vec3 pos, const Quat& rot) {
     offsetIsIdentity = pos == Vec3{} && rot == Quat::Identity();
     offset = ToBt(pos, rot);
+    syncedStamp = 0;  // Bullet's pose for the body is worked out afresh
 }
 
 void PhysicsBody::Impl::ApplyMaterial() {
@@ -489,6 +511,7 @@ void PhysicsWorld::Impl::Attach(Collider::Impl& c, Mode mode, PhysicsBody::Impl*
     SceneObject& o = c.owner.Object();
     Pose p = o.WorldPose();
     c.UpdateShape(p.scale);
+    c.syncedStamp = 0;  // the next sync looks afresh
     c.placedPosition = p.TransformPoint(c.owner.center);
     c.placedRotation = p.rotation;
     btTransform t = ToBt(c.placedPosition, c.placedRotation);
@@ -610,11 +633,19 @@ void PhysicsWorld::Impl::Step(float dt) {
 void PhysicsWorld::Impl::SyncPoses() {
     for (PhysicsBody::Impl* b : bodies) {
         if (!b->inWorld) continue;
-        Pose p = b->owner.Object().WorldPose();
+        const SceneObject& bo = b->owner.Object();
+        Pose p = bo.WorldPose();
         bool changed = false, resized = false;
         for (Collider::Impl* c : b->solids) SyncChild(*b, *c, p, changed, resized);
         if (changed && !b->single) b->compound.recalculateLocalAabb();
-        btTransform t = b->ToBody(ToBt(p.position, p.rotation));
+        // Bullet's pose for the body follows from the object's world pose and the offset
+        // alone: worked out again only when either changed.
+        const uint64_t stamp = bo.WorldPoseStamp();
+        if (b->syncedStamp == 0 || stamp != b->syncedStamp) {
+            b->syncedPose = b->ToBody(ToBt(p.position, p.rotation));
+            b->syncedStamp = stamp;
+        }
+        const btTransform& t = b->syncedPose;
         if (b->kinematicInWorld) {
             if (!(t == b->motion.pose)) {
                 b->motion.pose = t;
@@ -667,8 +698,15 @@ void PhysicsWorld::Impl::SyncChild(PhysicsBody::Impl& b, Collider::Impl& c, cons
 }
 
 void PhysicsWorld::Impl::SyncStandalone(Collider::Impl& c) {
-    Pose p = c.owner.Object().WorldPose();
+    const SceneObject& o = c.owner.Object();
+    Pose p = o.WorldPose();
     bool grown = c.UpdateShape(p.scale);
+    // Not moved since the last look (the same world pose stamp) and the same centre:
+    // Bullet already holds this placement.
+    const uint64_t stamp = o.WorldPoseStamp();
+    if (!grown && c.syncedStamp != 0 && stamp == c.syncedStamp && c.owner.center == c.syncedCenter) return;
+    c.syncedStamp = stamp;
+    c.syncedCenter = c.owner.center;
     Vec3 pos = p.TransformPoint(c.owner.center);
     if (!grown && pos == c.placedPosition && p.rotation == c.placedRotation) return;
     btTransform t = ToBt(pos, p.rotation);

@@ -44,6 +44,7 @@ void SceneObject::ComputeWorldPose() const {
                       Scale(p.scale, _localScale)};
     }
     _worldValid = true;
+    ++_worldStamp;
 }
 
 Vec3 SceneObject::LossyScale() const { return WorldPose().scale; }

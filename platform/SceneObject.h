@@ -9,6 +9,8 @@
 // handle that notices removal.
 #pragma once
 
+#include <cstdint>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +56,13 @@ public:
     const Pose& WorldPose() const {
         if (!_worldValid) ComputeWorldPose();
         return _world;
+    }
+    // A number that changes each time the world pose is worked out afresh (after a change
+    // to this object's placement, an ancestor's, or the parent chain) and only then: the
+    // same stamp as before means the very same world pose.
+    uint64_t WorldPoseStamp() const {
+        if (!_worldValid) ComputeWorldPose();
+        return _worldStamp;
     }
     Vec3 Position() const { return WorldPose().position; }
     Quat Rotation() const { return WorldPose().rotation; }
@@ -158,4 +167,5 @@ private:
     unsigned long long _creationSeq = 0;
     mutable Pose _world;
     mutable bool _worldValid = false;
+    mutable uint64_t _worldStamp = 0;  // 0 before the first world pose
 };

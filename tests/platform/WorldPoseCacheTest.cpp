@@ -3,6 +3,9 @@
 // pose of the whole subtree on the next read.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
 
@@ -74,6 +77,38 @@ TEST_F(WorldPoseCacheTest, ACopyTakesItsOwnPlaceAndLeavesTheSourceAlone) {
     copy->SetPosition({3, 0, 0});
     ExpectNear(copy->Child(0)->Position(), {3, 0, 1});
     ExpectNear(leaf->Position(), {10, 1, 1});
+}
+
+// The stamp tells a reader (the physics sync) whether the world pose could have changed
+// since it last looked: a new stamp after any change on the way up, the same one otherwise.
+TEST_F(WorldPoseCacheTest, TheStampChangesWithTheWorldPoseAndOnlyThen) {
+    SceneObject* other = engine.scene.Create("other");
+    const uint64_t first = leaf->WorldPoseStamp();
+    EXPECT_NE(first, 0u);
+    other->SetLocalPosition({0, 0, 100});  // not on the way up
+    ExpectNear(leaf->Position(), {10, 1, 1});
+    EXPECT_EQ(leaf->WorldPoseStamp(), first);
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes{
+        {"the leaf's own position", [&] { leaf->SetLocalPosition({0, 0, 2}); }},
+        {"the leaf's own rotation", [&] { leaf->SetLocalRotation(FromEuler({0, 30, 0})); }},
+        {"the leaf's own scale", [&] { leaf->SetLocalScale({1, 3, 1}); }},
+        {"the middle object's position", [&] { mid->SetLocalPosition({0, 2, 0}); }},
+        {"the root's rotation", [&] { root->SetLocalRotation(FromEuler({0, 0, 45})); }},
+        {"a new parent", [&] { leaf->SetParent(other, false); }},
+    };
+    uint64_t before = leaf->WorldPoseStamp();
+    for (const Change& c : changes) {
+        c.apply();
+        const uint64_t after = leaf->WorldPoseStamp();
+        EXPECT_NE(after, before) << c.what;
+        EXPECT_EQ(leaf->WorldPoseStamp(), after) << "read twice after " << c.what;
+        before = after;
+    }
 }
 
 }  // namespace
