@@ -140,7 +140,7 @@ void Box::SetRot(PhysicsBody* body, Vec3 up, Vec3 down) {
     body->Object().SetRotation(ChainRotation(up, down));  // a non-finite turn is refused there
 }
 
-Material* Box::Mat() {
+Material* Box::FindMat() {
     MeshRenderer* renderer = _renderer.Get();
     if (!renderer) {
         PhysicsBody* body = obj.Get();

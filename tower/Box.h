@@ -16,12 +16,11 @@
 
 #include "common/Math.h"
 #include "platform/Ref.h"
+#include "platform/Render.h"
 
-class MeshRenderer;
 class PhysicsBody;
 class SceneObject;
 class TowerController;
-struct Material;
 
 class Box {
 public:
@@ -81,13 +80,20 @@ public:
     // The same with the box's body (obj) at hand.
     void SetRot(PhysicsBody* body, Vec3 up, Vec3 down);
     // The private render material of the box's visual (its first child).
-    Material* Mat();
+    Material* Mat() {
+        MeshRenderer* renderer = _renderer.Get();
+        if (renderer && _mat && !_matAlive.expired()) return renderer->GetMaterial();
+        return FindMat();
+    }
     void DebugAxis(Vec3 p);
 
     // The break ratio r of the last SetPos (for development views and tests).
     float LastBreakRatio() const { return _lastR; }
 
 private:
+    // Mat the first time, or once the renderer or the private copy has gone.
+    Material* FindMat();
+
     Material* _mat = nullptr;
     std::weak_ptr<char> _matAlive;
     Ref<MeshRenderer> _renderer;  // the visual's renderer, found once
