@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
+#include <string>
 
 #include "platform/Behaviour.h"
 #include "platform/Render.h"
@@ -233,7 +234,8 @@ void Engine::LoadSceneNow(const std::string& name) {
 }
 
 Camera* Engine::MainCamera() const {
-    if (Camera* c = _mainCamera.Get(); c && c->IsActiveAndEnabled() && c->Object().tag == "MainCamera") return c;
+    static const std::string kMainCameraTag = "MainCamera";
+    if (Camera* c = _mainCamera.Get(); c && c->IsActiveAndEnabled() && c->Object().tag == kMainCameraTag) return c;
     Camera* found = nullptr;
     Camera* any = nullptr;
     scene.ForEachObject([&](SceneObject& o) {

@@ -219,17 +219,6 @@ void Scene::ClearAll() {
     for (SceneObject* t : templates) Remove(t);
 }
 
-void Scene::ForEachObject(const std::function<void(SceneObject&)>& f) const {
-    for (size_t i = 0; i < _roots.size(); ++i) Walk(_roots[i], f);
-}
-
-// An object, then each of its children's trees in order. Children added by f
-// during the walk are visited too (the size is read again each time round).
-void Scene::Walk(SceneObject* o, const std::function<void(SceneObject&)>& f) {
-    f(*o);
-    for (size_t i = 0; i < o->_children.size(); ++i) Walk(o->_children[i], f);
-}
-
 SceneObject* Scene::FindByName(const std::string& name) const {
     for (SceneObject* r : _roots)
         if (SceneObject* f = r->Find(name)) return f;

@@ -58,8 +58,12 @@ public:
     // Root objects of the live scene, in creation order.
     const std::vector<SceneObject*>& Roots() const { return _roots; }
     const std::vector<SceneObject*>& TemplateRoots() const { return _templateRoots; }
-    // Every live object (depth-first over the roots).
-    void ForEachObject(const std::function<void(SceneObject&)>& f) const;
+    // Every live object, depth first: an object, then each child's tree in child order,
+    // roots in creation order. Objects created under one being visited are visited too.
+    template <class F>
+    void ForEachObject(F&& f) const {
+        for (size_t i = 0; i < _roots.size(); ++i) Walk(_roots[i], f);
+    }
     SceneObject* FindByName(const std::string& name) const;
     std::vector<SceneObject*> FindAllByTag(const std::string& tag) const;
     int ObjectCount() const { return static_cast<int>(_objects.size()); }
@@ -74,7 +78,11 @@ public:
 
 private:
     friend class SceneObject;
-    static void Walk(SceneObject* o, const std::function<void(SceneObject&)>& f);
+    template <class F>
+    static void Walk(SceneObject* o, F& f) {
+        f(*o);
+        for (size_t i = 0; i < o->_children.size(); ++i) Walk(o->_children[i], f);
+    }
     SceneObject* NewObject(const std::string& name, SceneObject* parent, bool isTemplate);
     SceneObject* CopySubtree(const SceneObject& src, SceneObject* parent,
                              std::unordered_map<const SceneObject*, SceneObject*>& objMap,
