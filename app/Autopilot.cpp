@@ -33,6 +33,20 @@ void Bounds(const Collider& c, Vec3& mn, Vec3& mx) {
     }
 }
 
+// Whether every corner of a box (centre and half size in its object's frame) lies
+// well beyond [z0, z1] along z. A rotation keeps lengths, so no corner is further from
+// the object's position than the box's reach, taken here in the L1 norm (never
+// shorter) with a hundredth more and a thousandth of a unit: far more than the
+// rounding of Bounds, so a box kept out here would have been left out there too.
+bool ClearlyOutside(const Pose& p, Vec3 center, Vec3 half, float z0, float z1) {
+    const Vec3 s{std::fabs(p.scale.x), std::fabs(p.scale.y), std::fabs(p.scale.z)};
+    const float reach = (std::fabs(center.x) + std::fabs(half.x)) * s.x + (std::fabs(center.y) + std::fabs(half.y)) * s.y +
+                        (std::fabs(center.z) + std::fabs(half.z)) * s.z;
+    const float margin = reach * 1.01f + 1e-3f + std::fabs(p.position.z) * 1e-5f;
+    if (!std::isfinite(margin) || !std::isfinite(p.position.z)) return false;  // let the exact test decide
+    return p.position.z + margin < z0 || p.position.z - margin > z1;
+}
+
 }  // namespace
 
 SceneObject* FindStartButton(Engine& e) {
@@ -137,6 +151,8 @@ void Autopilot::Look(Engine& e, const PlayerController& pc) {
         if (!box && o.tag != kObstacleTag) return;
         auto* c = o.Get<BoxCollider>();
         if (!c || !c->IsActiveAndEnabled() || c->IsTrigger() != box) return;
+        // Far behind or far ahead by a wide margin: the exact bounds below would say so too.
+        if (ClearlyOutside(o.WorldPose(), c->center, c->size * 0.5f, p.z - 0.5f, p.z + ahead)) return;
         TrackView::Bounds s;
         Bounds(*c, s.min, s.max);
         if (s.max.z < p.z - 0.5f || s.min.z > p.z + ahead) return;  // behind us, or beyond the plan
