@@ -89,12 +89,14 @@ void Box::SetPos(const Start& start, Vec3 target, Vec3 wind) {
 
     // 5. Lean about a pivot two units below the base.
     const Vec3 lean{pos.x + vel.x * forceScale - origin.x, pos.y + vel.y * forceScale - (origin.y - 2.0f), 0};
+    // The break angle is read first: the lean's angle then needs no spill across the call.
+    const float breakAngle = breakAngles->Evaluate(static_cast<float>(idx));
     const float a = UprightAngle(lean);
 
     // 6.-7. Depth error and break ratio.
     const float bend = zSway * Square(pos.y / 50.0f);
     const float e = std::fabs((rest.z - bend) - (pos.z + speed)) / maxZerror;
-    const float r = e + a / breakAngles->Evaluate(static_cast<float>(idx));
+    const float r = e + a / breakAngle;
     _lastR = r;
 
     // 8. A steady box (r <= 0.25) forgets its earlier instability.
