@@ -105,5 +105,15 @@ ls -l "$out"/index.html "$out"/index.js "$out"/index.wasm "$out"/index.data | aw
 
 if [ "$serve" -eq 1 ]; then
   echo "web: open http://127.0.0.1:8080/ (Ctrl+C stops the server)"
-  cd "$out" && exec python3 -m http.server 8080 --bind 127.0.0.1
+  # Served cross-origin isolated (COOP and COEP), where the sound plays through an audio worklet.
+  cd "$out" && exec python3 -c '
+import http.server
+class Isolated(http.server.SimpleHTTPRequestHandler):
+    def end_headers(self):
+        self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+        self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+        self.send_header("Cache-Control", "no-store")
+        super().end_headers()
+http.server.ThreadingHTTPServer(("127.0.0.1", 8080), Isolated).serve_forever()
+'
 fi

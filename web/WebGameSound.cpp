@@ -36,6 +36,7 @@ WebGameSound::~WebGameSound() {
 }
 
 void WebGameSound::Sync() {
+    _output->Pump();
     if (!_started && _output->Started()) {
         _started = true;
         _player->SetMuted(_muted);

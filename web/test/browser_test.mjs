@@ -6,10 +6,11 @@
 // (after the drag), run.png (the autopilot's run).
 //
 // Sound: the browser holds it until the first gesture; then the run is heard
-// (the level the game sent to Web Audio, and what an analyser on its node
+// (the level the game sent to Web Audio, and what a listener on its node
 // hears), it waits while the game is paused or the page hidden, and a muted
 // visit (?mute=1) or the menu's sound switch turned off give silence; the
-// music switch turned on plays the music.
+// music switch turned on plays the music. The page is served cross-origin
+// isolated (an audio worklet plays), and once without (a script processor).
 //
 // Render quality: chosen from the frame times on a real-time page, fixed by
 // the stored RenderQuality, the top level on a fixed-step page.
@@ -102,7 +103,7 @@ function check(ok, what, detail = "") {
 // test's taps and keys only.
 let cdp = null;
 async function inPage(expression) {
-  const r = await cdp.send("Runtime.evaluate", { expression, returnByValue: true, userGesture: false });
+  const r = await cdp.send("Runtime.evaluate", { expression, returnByValue: true, awaitPromise: true, userGesture: false });
   if (r.exceptionDetails) throw new Error(`${expression}: ${r.exceptionDetails.exception?.description || r.exceptionDetails.text}`);
   return r.result.value;
 }
@@ -123,19 +124,27 @@ function cues(lines, from, name) {
   return lines.slice(from).filter((t) => t.includes(`sound: ${name} `));
 }
 
-// An analyser on the game's audio node: the loudest sample it has heard since
-// it was put there, sampled every 20 ms with a 43 ms window (so it misses nothing).
+// A listener on the game's audio node: an audio worklet that sees every
+// sample on the browser's audio thread and posts the loudest so far, so a busy
+// page misses nothing of what it heard. window.heardPeak holds it.
 async function listen() {
-  await inPage(`(() => {
-    const ctx = Module.audioContext, an = ctx.createAnalyser();
-    an.fftSize = 2048;
-    Module.audioNode.connect(an);
-    const buf = new Float32Array(an.fftSize);
+  await inPage(`(async () => {
+    await Module.audioReady;
+    const ctx = Module.audioContext;
+    const code = 'registerProcessor("peak-tap", class extends AudioWorkletProcessor {' +
+      ' constructor() { super(); this.peak = 0; }' +
+      ' process(inputs) { let p = this.peak; for (const ch of inputs[0] || []) for (const v of ch) p = Math.max(p, Math.abs(v));' +
+      ' if (p > this.peak) { this.peak = p; this.port.postMessage(p); } return true; } });';
+    await ctx.audioWorklet.addModule(URL.createObjectURL(new Blob([code], { type: "text/javascript" })));
+    const tap = new AudioWorkletNode(ctx, "peak-tap", { numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [1] });
     window.heardPeak = 0;
-    setInterval(() => {
-      an.getFloatTimeDomainData(buf);
-      for (const v of buf) window.heardPeak = Math.max(window.heardPeak, Math.abs(v));
-    }, 20);
+    tap.port.onmessage = (e) => { window.heardPeak = Math.max(window.heardPeak, e.data); };
+    // Pulled by the device through a silent gain, so it runs whatever the browser's rules for unheard nodes.
+    const mute = ctx.createGain();
+    mute.gain.value = 0;
+    Module.audioNode.connect(tap);
+    tap.connect(mute);
+    mute.connect(ctx.destination);
   })()`);
 }
 
@@ -187,7 +196,7 @@ try {
   // A level kept in the stored setting RenderQuality holds however slow the frames are.
   await inPage('window.localStorage.setItem("swaystack:RenderQuality", "3")');
   await page.goto(base, { waitUntil: "load" });
-  s = await waitFor(page, "frames judged at the stored level", (st) => st.frames > 30 + 12 * 6);
+  s = await waitFor(page, "frames judged at the stored level", (st) => st.frames > 30 + 12 * 3);
   check(!s.qualityAuto && s.quality === 3, "the stored render quality is kept",
         `level ${s.quality}, ${s.qualityAuto ? "automatic" : "fixed"}, a median frame at ${(s.frameLoad * 100).toFixed(0)}% of the pace`);
   await inPage('window.localStorage.removeItem("swaystack:RenderQuality")');
@@ -211,6 +220,7 @@ try {
   check(s.running, "a tap starts the run");
   s = await waitFor(page, "the sound to start", (st) => st.audio.context === "running" && st.audio.sent > 0, 30000);
   check(s.audio.context === "running", "the tap lets the page play sound", `${s.audio.sent} frames sent`);
+  check(s.audio.path === "worklet", "a cross-origin isolated page plays through an audio worklet", s.audio.path);
   const z0 = s.playerZ, x0 = s.playerX;
 
   // Drag sideways with one finger: the character follows the finger's movement.
@@ -282,7 +292,8 @@ try {
           "the run's sound reaches Web Audio at its level (a pick-up 0.36, never past the limiter's 0.89)",
           `peak ${s.audio.peak.toFixed(3)}, rms ${s.audio.rms.toFixed(4)} over ${s.audio.measured} frames`);
     check(heard >= kPickUpPeak * 0.99 && heard <= s.audio.peak + 1e-3,
-          "an analyser on the game's audio node hears it", `heard peak ${heard.toFixed(3)}`);
+          "a listener on the game's audio node hears it",
+          `heard peak ${heard.toFixed(3)}; the worklet's lead ${s.audio.lead} frames, short in ${s.audio.dry} of its 128-frame steps`);
   }
 
   // Hiding the page pauses the run (the page still draws, the game stands
@@ -351,6 +362,22 @@ try {
     check(stored === "1" && s.audio.peak > 0.02 && s.audio.peak <= 0.2 * 0.5 * 0.8 + 1e-4 && s.audio.rms > 0.005 &&
           heard > 0.02, "the menu's music switch plays the music, at its level",
           `swaystack:MusicOn = ${stored}, peak ${s.audio.peak.toFixed(4)} (at most 0.08), rms ${s.audio.rms.toFixed(4)}, heard ${heard.toFixed(4)}`);
+  }
+
+  // A page served without isolation (any static server) plays through a
+  // script processor: the music (still switched on) is heard at its level there too.
+  await page.goto(base + "?isolated=0&seed=7&fixedstep=1", { waitUntil: "load" });
+  await waitFor(page, "the menu", (st) => st.screen === "menu" && st.frames > 2);
+  await page.keyboard.press("KeyA");
+  s = await waitFor(page, "the sound to start", (st) => st.audio.context === "running", 30000);
+  await listen();
+  await inPage("window.swaystack.markAudio()");
+  s = await waitFor(page, "two seconds of music", (st) => st.audio.measured >= 2 * 48000, 60000);
+  {
+    const heard = await inPage("window.heardPeak");
+    check(s.audio.path === "script" && s.audio.peak > 0.02 && s.audio.peak <= 0.2 * 0.5 * 0.8 + 1e-4 && heard > 0.02,
+          "a page without isolation plays through a script processor",
+          `${s.audio.path}, peak ${s.audio.peak.toFixed(4)}, heard ${heard.toFixed(4)}`);
   }
 
   check(errors.length === 0, "no errors on the page", errors.join(" | "));

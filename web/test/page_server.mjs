@@ -20,6 +20,9 @@ const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "applic
                 ".data": "application/octet-stream", ".png": "image/png" };
 
 // The build folder on 127.0.0.1 at a free port; only files inside it are served.
+// The page comes cross-origin isolated (the COOP and COEP headers), where the
+// game plays its sound through an audio worklet, unless its address has
+// ?isolated=0 (as a plain static server gives it: a script processor plays).
 export function serve(dir) {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, "http://127.0.0.1");
@@ -29,8 +32,13 @@ export function serve(dir) {
       res.writeHead(404).end("not found");
       return;
     }
-    res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream",
-                         "Cache-Control": "no-store" });
+    const headers = { "Content-Type": types[path.extname(file)] || "application/octet-stream",
+                      "Cache-Control": "no-store" };
+    if (path.extname(file) === ".html" && url.searchParams.get("isolated") !== "0") {
+      headers["Cross-Origin-Opener-Policy"] = "same-origin";
+      headers["Cross-Origin-Embedder-Policy"] = "require-corp";
+    }
+    res.writeHead(200, headers);
     fs.createReadStream(file).pipe(res);
   });
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
