@@ -3,9 +3,11 @@
 // The tower keeps one record per box, bottom first, and its box object keeps a
 // handle to the same record (a box knocked off keeps its record with idx -1, so
 // the record is shared). Every fixed step the tower first writes the class-wide
-// tuning snapshot (ConfigureBoxes) and then runs SetPos and SetRot on each box
+// tuning snapshot (ConfigureBoxes) and then runs SetRot and SetPos on each box
 // from the bottom up; a box reads the position of the box below, already
-// advanced in the same step, as its chain target.
+// advanced in the same step, as its chain target, and turns between that and
+// the box above as it was before the step (SetRot and SetPos of one box touch
+// nothing of each other, so their order does not change the result).
 //
 // One tower is solved at a time: the snapshot is valid from ConfigureBoxes to
 // the end of the same fixed step. Nothing here allocates after construction
