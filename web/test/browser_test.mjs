@@ -10,7 +10,8 @@
 // hears), it waits while the game is paused or the page hidden, and a muted
 // visit (?mute=1) or the menu's sound switch turned off give silence; the
 // music switch turned on plays the music. The page is served cross-origin
-// isolated (an audio worklet plays), and once without (a script processor).
+// isolated (an audio worklet plays), and once without (a script processor);
+// a browser without Web Audio plays on silent.
 //
 // Render quality: chosen from the frame times on a real-time page, fixed by
 // the stored RenderQuality, the top level on a fixed-step page.
@@ -378,6 +379,32 @@ try {
     check(s.audio.path === "script" && s.audio.peak > 0.02 && s.audio.peak <= 0.2 * 0.5 * 0.8 + 1e-4 && heard > 0.02,
           "a page without isolation plays through a script processor",
           `${s.audio.path}, peak ${s.audio.peak.toFixed(4)}, heard ${heard.toFixed(4)}`);
+  }
+
+  // A browser without Web Audio: the game says so once and plays on, silent.
+  {
+    const bare = await browser.newPage();
+    const lines = [];
+    bare.on("console", (m) => lines.push(m.text()));
+    bare.on("pageerror", (e) => errors.push(String(e)));
+    await bare.evaluateOnNewDocument(() => {
+      delete window.AudioContext;
+      delete window.webkitAudioContext;
+    });
+    await bare.setViewport({ width: 390, height: 844, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
+    await bare.goto(base + "?autopilot=1&seed=7&fixedstep=1", { waitUntil: "load" });
+    const started = Date.now();
+    let st = null;
+    while (Date.now() - started < 60000) {
+      st = await bare.evaluate(() => (window.swaystack && window.swaystack.ready) ? window.swaystack.state() : null);
+      if (st && st.screen === "run" && st.playerZ > 20) break;
+      await new Promise((r) => setTimeout(r, 200));
+    }
+    const said = lines.filter((t) => t.includes("sound: no audio (this browser has no Web Audio); the game plays silent"));
+    check(st && st.playerZ > 20 && st.audio && !st.audio.open && said.length === 1,
+          "a browser without Web Audio plays on silent, saying so once",
+          `z ${st ? st.playerZ.toFixed(1) : "?"}, audio open ${st && st.audio ? st.audio.open : "?"}, ${said.length} line(s)`);
+    await bare.close();
   }
 
   check(errors.length === 0, "no errors on the page", errors.join(" | "));
