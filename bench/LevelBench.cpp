@@ -114,8 +114,22 @@ namespace {
 // the run, the level starts again with a full tower (not timed). 4000 steps put
 // 40 of them above the 99th percentile, so that figure does not hang on the
 // handful of steps where an obstacle knocks off a hundred boxes at once (the
-// worst ones). Wall-clock and thread processor time are both reported.
-void BM_FixedStepLevel30(benchmark::State& state) {
+// worst ones). The same seed plays the same 4000 steps in each of three rounds
+// (checked); every figure takes each step at its quickest of the three, so a
+// moment the loaded machine took the processor away from one round does not
+// count as the step's cost (worst_in_a_round_us shows the raw worst). Wall-clock
+// and thread processor time are both reported.
+// One round: a fresh game on level 30 (seed 7), `steps` timed steps; per step
+// its wall-clock and thread processor time and the tower's size after it.
+struct Level30Round {
+    std::vector<double> wallUs, cpuUs;
+    std::vector<int> boxes;
+    int runs = 0;
+    std::string error;
+};
+
+Level30Round PlayLevel30Round(int steps) {
+    Level30Round round;
     GameOptions g;
     g.seed = 7;
     g.level = 30;
@@ -124,15 +138,16 @@ void BM_FixedStepLevel30(benchmark::State& state) {
     std::filesystem::create_directories(dir);
     g.dataDirectory = dir;
     std::vector<std::string> errors;
+    Global::GameStop = true;  // as in a fresh process (the round before stopped mid-run)
     auto game = CreateGame(g, errors);
     if (!game) {
-        state.SkipWithError("the game did not start");
-        return;
+        round.error = "the game did not start";
+        return round;
     }
     Engine& e = *game->engine;
     Autopilot pilot;
     TowerController* tower = nullptr;
-    int runs = 0;
+    int& runs = round.runs;
     // A fresh run of the level with the tower built to its full height.
     auto startRun = [&]() -> bool {
         if (runs++ > 0) {
@@ -161,24 +176,15 @@ void BM_FixedStepLevel30(benchmark::State& state) {
         }
         return !Global::GameStop;
     };
-    if (!startRun()) {
-        state.SkipWithError("the run did not start");
-        return;
-    }
-
     using Clock = std::chrono::steady_clock;
-    std::vector<double> us, cpuUs;
-    us.reserve(20000);
-    cpuUs.reserve(20000);
-    double boxSteps = 0;
-    for (auto _ : state) {
-        // Obstacles knock boxes off and a wall may end the run: then the level starts again.
-        if (Global::GameStop || tower->NumberOfBox() < TowerController::kMaxTowerBoxes / 2) {
-            state.PauseTiming();
-            const bool ok = startRun();
-            state.ResumeTiming();
-            if (!ok) {
-                state.SkipWithError("the run did not start again");
+    round.wallUs.reserve(static_cast<size_t>(steps));
+    round.cpuUs.reserve(static_cast<size_t>(steps));
+    round.boxes.reserve(static_cast<size_t>(steps));
+    for (int step = 0; step < steps; ++step) {
+        // Obstacles knock boxes off and a wall may end the run: then the level starts again (not timed).
+        if (!tower || Global::GameStop || tower->NumberOfBox() < TowerController::kMaxTowerBoxes / 2) {
+            if (!startRun()) {
+                round.error = "the run did not start";
                 break;
             }
         }
@@ -186,26 +192,56 @@ void BM_FixedStepLevel30(benchmark::State& state) {
         const double cpu0 = ThreadCpuSeconds();
         const auto t0 = Clock::now();
         e.Frame(0.02f);  // exactly one fixed step
-        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-        cpuUs.push_back((ThreadCpuSeconds() - cpu0) * 1e6);
-        boxSteps += tower->NumberOfBox();
+        round.wallUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        round.cpuUs.push_back((ThreadCpuSeconds() - cpu0) * 1e6);
+        round.boxes.push_back(tower->NumberOfBox());
+    }
+    game.reset();
+    std::filesystem::remove_all(dir);
+    return round;
+}
+
+void BM_FixedStepLevel30(benchmark::State& state) {
+    constexpr int kSteps = 4000, kRounds = 3;
+    std::vector<double> wall(kSteps, 1e30), cpu(kSteps, 1e30);
+    double oneRoundWorst = 0;
+    Level30Round first;
+    for (auto _ : state) {
+        for (int r = 0; r < kRounds; ++r) {
+            Level30Round round = PlayLevel30Round(kSteps);
+            if (!round.error.empty()) {
+                state.SkipWithError(round.error.c_str());
+                return;
+            }
+            if (r == 0) {
+                first = round;
+            } else if (round.boxes != first.boxes) {
+                // The quickest-of-rounds figures below hold only for rounds that play the same steps.
+                state.SkipWithError("the rounds did not play the same steps");
+                return;
+            }
+            for (int i = 0; i < kSteps; ++i) {
+                wall[i] = std::min(wall[i], round.wallUs[i]);
+                cpu[i] = std::min(cpu[i], round.cpuUs[i]);
+                oneRoundWorst = std::max(oneRoundWorst, round.wallUs[i]);
+            }
+        }
     }
     auto at = [](std::vector<double>& v, double q) {
         std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
+        return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
     };
-    state.counters["p50_us"] = at(us, 0.5);
-    state.counters["p99_us"] = at(us, 0.99);
-    state.counters["worst_us"] = us.empty() ? 0.0 : us.back();
-    // The same on this thread's processor time: what the step itself costs, without the
-    // time other programs on a loaded machine took the processor away in the middle of it.
-    state.counters["cpu_p50_us"] = at(cpuUs, 0.5);
-    state.counters["cpu_p99_us"] = at(cpuUs, 0.99);
-    state.counters["cpu_worst_us"] = cpuUs.empty() ? 0.0 : cpuUs.back();
-    state.counters["mean_boxes"] = us.empty() ? 0.0 : boxSteps / static_cast<double>(us.size());
-    state.counters["runs"] = runs;
-    game.reset();
-    std::filesystem::remove_all(dir);
+    state.counters["p50_us"] = at(wall, 0.5);
+    state.counters["p99_us"] = at(wall, 0.99);
+    state.counters["worst_us"] = wall.back();
+    state.counters["cpu_p50_us"] = at(cpu, 0.5);
+    state.counters["cpu_p99_us"] = at(cpu, 0.99);
+    state.counters["cpu_worst_us"] = cpu.back();
+    state.counters["worst_in_a_round_us"] = oneRoundWorst;
+    double boxSteps = 0;
+    for (int b : first.boxes) boxSteps += b;
+    state.counters["mean_boxes"] = boxSteps / kSteps;
+    state.counters["runs"] = first.runs;
 }
-BENCHMARK(BM_FixedStepLevel30)->Iterations(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FixedStepLevel30)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
