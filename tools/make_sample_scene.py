@@ -227,14 +227,23 @@ def bar(name, x0, x1, z, y, thickness=0.5):
 GROUND_COLLIDER = comp("BoxCollider", size=[7, 1, 1], center=[0, -0.05, 0])
 
 
+# The grass runs from under the middle of the rails' barrier (so no face of it
+# lies in the barrier's inner face, where the two would flicker) out to this x.
+GRASS_INNER = ROAD_EDGE + 0.2
+GRASS_OUTER = 38.5
+
+
 def ground(length, z=0.0):
+    width = 2 * TRACK_HALF + 1
+    grass_x = (GRASS_INNER + GRASS_OUTER) / 2 / width
+    grass_w = (GRASS_OUTER - GRASS_INNER) / width
     return obj("Ground", position=(0, -0.5, z), components=[mesh("box", "Road"), GROUND_COLLIDER],
-               scale=(2 * TRACK_HALF + 1, 1, length),
+               scale=(width, 1, length),
                children=[
                    visual("EdgeL", "box", "RoadEdge", (-0.5, 0.5, 0), (0.02, 0.04, 1), shadow=False),
                    visual("EdgeR", "box", "RoadEdge", (0.5, 0.5, 0), (0.02, 0.04, 1), shadow=False),
-                   visual("GrassL", "box", "Grass", (-2.0, 0.45, 0), (3.0, 0.9, 1), shadow=False),
-                   visual("GrassR", "box", "Grass", (2.0, 0.45, 0), (3.0, 0.9, 1), shadow=False),
+                   visual("GrassL", "box", "Grass", (-grass_x, 0.45, 0), (grass_w, 0.9, 1), shadow=False),
+                   visual("GrassR", "box", "Grass", (grass_x, 0.45, 0), (grass_w, 0.9, 1), shadow=False),
                ])
 
 
