@@ -1,11 +1,11 @@
 #include "app/GameSound.h"
 
 #ifdef SWAYSTACK_HAS_WINDOW
+#include "app/StoredSoundSwitches.h"
 #include "audio/Effects.h"
 #include "audio/Mixer.h"
 #include "audio/SdlAudioOutput.h"
 #include "audio/SoundPlayer.h"
-#include "level/OptionKeys.h"
 #include "platform/Engine.h"
 
 GameSound::GameSound(Engine& engine, bool muted) : _engine(engine) {
@@ -16,14 +16,7 @@ GameSound::GameSound(Engine& engine, bool muted) : _engine(engine) {
     _output->Open(*_mixer, &engine.log);
     Engine* e = &engine;
     _player = std::make_unique<SoundPlayer>(
-        *_bank, *_mixer, _output.get(),
-        [e] {
-            SoundPlayer::Switches s;
-            s.sound = OptionKeys::IsOn(*e->settings, OptionKeys::SoundOn);
-            s.music = OptionKeys::IsOn(*e->settings, OptionKeys::MusicOn);
-            return s;
-        },
-        &engine.log);
+        *_bank, *_mixer, _output.get(), [e] { return StoredSoundSwitches(*e); }, &engine.log);
     _player->SetMuted(muted);
     if (muted) engine.log.Write("sound: muted for this run");
     engine.sound = _player.get();

@@ -1,9 +1,9 @@
 #include "web/WebGameSound.h"
 
+#include "app/StoredSoundSwitches.h"
 #include "audio/Effects.h"
 #include "audio/Mixer.h"
 #include "audio/SoundPlayer.h"
-#include "level/OptionKeys.h"
 #include "platform/Engine.h"
 #include "web/WebAudioOutput.h"
 
@@ -15,14 +15,7 @@ WebGameSound::WebGameSound(Engine& engine, bool muted) : _engine(engine), _muted
     _output->Open(EffectBank::kSampleRate, &engine.log);
     Engine* e = &engine;
     _player = std::make_unique<SoundPlayer>(
-        *_bank, *_mixer, nullptr,
-        [e] {
-            SoundPlayer::Switches s;
-            s.sound = OptionKeys::IsOn(*e->settings, OptionKeys::SoundOn);
-            s.music = OptionKeys::IsOn(*e->settings, OptionKeys::MusicOn);
-            return s;
-        },
-        &engine.log);
+        *_bank, *_mixer, nullptr, [e] { return StoredSoundSwitches(*e); }, &engine.log);
     _player->SetMuted(true);
     if (muted) engine.log.Write("sound: muted for this visit");
     engine.sound = _player.get();
