@@ -351,6 +351,15 @@ void PhysicsWorld::Impl::AddBody(PhysicsBody::Impl& b, Vec3 v, Vec3 w) {
     b.layerInWorld = layer;
     b.maskInWorld = Mask(layer);
     world.addRigidBody(&b.rb, Group(layer), b.maskInWorld);
+    if (b.solids.empty()) {
+        // No solid collider (at most triggers moving with it): nothing for the body itself
+        // to meet, so it stays out of the broadphase; Bullet never re-boxes or pairs it.
+        // A solid collider joining it re-adds the body (MarkRebuild), proxy and all.
+        if (btBroadphaseProxy* proxy = b.rb.getBroadphaseHandle()) {
+            world.getBroadphase()->destroyProxy(proxy, &dispatcher);
+            b.rb.setBroadphaseHandle(nullptr);
+        }
+    }
     // Bullet never puts a body to sleep: a velocity set on a sleeping body does nothing. A
     // kinematic body that holds still rests (SyncPoses), as if awake.
     b.rb.forceActivationState(DISABLE_DEACTIVATION);
