@@ -151,7 +151,17 @@ float TrackPlanner::Plan(const TrackView& v) {
     for (int n = 0; n < moves; ++n) nearestFirst[n] = (n + 1) / 2 * (n % 2 ? -1 : 1);
     std::fill_n(_cost.begin() + pad, lanes, 0.0f);
     _choice.resize(static_cast<size_t>(slices) * static_cast<size_t>(width));
-    for (int k = slices - 1; k >= 1; --k) {
+    // The empty slices at the far end leave the cost to go as it starts, 0 on every lane
+    // of the road: staying costs nothing there and every move something, so each lane
+    // stays, and the search below would only write that out. Their choices are written
+    // here and the search starts at the last slice that holds anything.
+    int last = slices - 1;
+    auto empty = [&](const Slice& s) { return s.wall0 == s.wall1 && s.bar0 == s.bar1 && s.box0 == s.box1; };
+    for (; last >= 1 && empty(_slices[static_cast<size_t>(last)]); --last) {
+        int* choice = &_choice[static_cast<size_t>(last) * static_cast<size_t>(width)];
+        for (int j = 0; j < width; ++j) choice[j] = j;
+    }
+    for (int k = last; k >= 1; --k) {
         const Slice& s = _slices[static_cast<size_t>(k)];
         const int maxMove = k < held ? 0 : reach;
         float* best = _next.data() + pad;

@@ -254,7 +254,12 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o) {
     world.setGravity(ToBt(appliedGravity));
     // Sleeping static objects are re-boxed only when they move (SyncStandalone).
     world.setForceUpdateAllAabbs(false);
+    // New pairs are looked for once a step, tree against tree, rather than at each
+    // object's move.
     broadphase.m_deferedcollide = true;
+    // Four solver passes a step (Bullet's default is ten): the solids here are loose
+    // boxes falling and coming to rest, never a stack that must stand.
+    world.getSolverInfo().m_numIterations = 4;
     world.getPairCache()->setOverlapFilterCallback(&filter);
     points.reserve(256);
     touching.reserve(128);
