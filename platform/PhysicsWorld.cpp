@@ -724,7 +724,10 @@ void PhysicsWorld::Impl::SyncStandalone(Collider::Impl& c) {
     c.syncedStamp = stamp;
     c.syncedCenter = c.owner.center;
     Vec3 pos = p.TransformPoint(c.owner.center);
-    if (!grown && pos == c.placedPosition && p.rotation == c.placedRotation) return;
+    // A sphere turned about its centre (a coin's spin) is the same sphere: Bullet keeps
+    // the turn it had.
+    const bool turnMatters = c.owner.Shape() != ColliderShape::Sphere;
+    if (!grown && pos == c.placedPosition && (!turnMatters || p.rotation == c.placedRotation)) return;
     btTransform t = ToBt(pos, p.rotation);
     c.object.setWorldTransform(t);
     c.object.setInterpolationWorldTransform(t);
