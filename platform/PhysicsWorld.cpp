@@ -611,8 +611,12 @@ void PhysicsWorld::Impl::Reconcile() {
         resolveAll = false;
         for (Collider::Impl* c : colliders) MarkDirty(*c);
     }
-    for (Collider::Impl* c : colliders)
-        if (!c->dirty && c->mode != Mode::Off && c->ChainBroken()) MarkDirty(*c);
+    // A chain breaks only when some object is given a new parent.
+    if (SceneObject::ParentChanges() != parentChangesSeen) {
+        parentChangesSeen = SceneObject::ParentChanges();
+        for (Collider::Impl* c : colliders)
+            if (!c->dirty && c->mode != Mode::Off && c->ChainBroken()) MarkDirty(*c);
+    }
     // Re-resolving attaches and detaches but never dirties another collider.
     for (std::size_t i = 0; i < dirtyColliders.size(); ++i) {
         Collider::Impl* c = dirtyColliders[i];

@@ -122,6 +122,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPlacement) {
     Pose world = WorldPose();
     _scene->DetachFromParentList(this);
     _parent = parent;
+    s_parentChanges.fetch_add(1, std::memory_order_relaxed);
     if (parent) parent->_children.push_back(this);
     else _scene->_roots.push_back(this);
     if (keepWorldPlacement) {
