@@ -128,12 +128,15 @@ float TrackPlanner::Plan(const TrackView& v) {
     const int width = (lanes + 3) / 4 * 4;
     const int pad = reach;
     constexpr float kOffRoad = std::numeric_limits<float>::infinity();
-    // The cost of every move between lanes, the same on every slice but for its factor.
-    _laneMove.assign(static_cast<size_t>(moves) * static_cast<size_t>(width), 0.0f);
-    for (int d = -reach; d <= reach; ++d)
-        for (int j = std::max(0, -d); j < std::min(lanes, lanes - d); ++j)
-            _laneMove[static_cast<size_t>((d + reach) * width + j)] =
-                SideMoveCost(t, std::min(laneX(j), laneX(j + d)), std::max(laneX(j), laneX(j + d)));
+    // The cost of every move between lanes, the same on every slice but for its factor
+    // and the same on every plan (it follows from the tuning alone): worked out once.
+    if (_laneMove.size() != static_cast<size_t>(moves) * static_cast<size_t>(width)) {
+        _laneMove.assign(static_cast<size_t>(moves) * static_cast<size_t>(width), 0.0f);
+        for (int d = -reach; d <= reach; ++d)
+            for (int j = std::max(0, -d); j < std::min(lanes, lanes - d); ++j)
+                _laneMove[static_cast<size_t>((d + reach) * width + j)] =
+                    SideMoveCost(t, std::min(laneX(j), laneX(j + d)), std::max(laneX(j), laneX(j + d)));
+    }
 
     // Backwards from the last slice: the cheapest way on from every lane. Each lane tries
     // its moves nearest first (staying, one lane left, one right, two left ...) and takes
@@ -142,8 +145,10 @@ float TrackPlanner::Plan(const TrackView& v) {
     const size_t padded = static_cast<size_t>(width + 2 * pad);
     _cost.assign(padded, kOffRoad);
     _next.assign(padded, kOffRoad);
-    _laneXs.resize(padded);
-    for (int j = -pad; j < width + pad; ++j) _laneXs[static_cast<size_t>(j + pad)] = laneX(j);
+    if (_laneXs.size() != padded) {
+        _laneXs.resize(padded);
+        for (int j = -pad; j < width + pad; ++j) _laneXs[static_cast<size_t>(j + pad)] = laneX(j);
+    }
     const float r = t.bodyRadius + t.wallMargin;
     // The moves in the order each lane tries them: 0, -1, +1, -2, +2 ...
     _nearestFirst.resize(static_cast<size_t>(moves));
