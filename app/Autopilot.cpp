@@ -162,7 +162,7 @@ void Autopilot::Look(Engine& e, const PlayerController& pc) {
     // Read off the scene, not asked of the physics: a query between frames brings the
     // physics world up to date early, and a run with queries would not replay without them.
     const Vec2 screen = e.screenSize;
-    e.scene.ForEachObject([&](SceneObject& o) {
+    e.scene.ForEachActiveObject([&](SceneObject& o) {
         const bool box = o.Layer() == Layers::OffTower;
         if (!box && o.tag != kObstacleTag) return;
         auto* c = o.Get<BoxCollider>();
