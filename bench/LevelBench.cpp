@@ -1,6 +1,7 @@
-// A whole level played headless with the autopilot: how many simulated seconds
-// one wall-clock second buys (and one second of this thread's processor time,
-// which load on the machine disturbs less), and the process's peak memory.
+// A whole level played headless with the autopilot, and a replay of one verified:
+// how many simulated seconds one wall-clock second buys (and one second of this
+// thread's processor time, which load on the machine disturbs less), and the
+// process's peak memory.
 // Then the whole fixed step of a level-30 track carrying a 150-box tower: its
 // median, 99th percentile and worst time; its heap allocations per step, and
 // none at all in steady play (checked: the benchmark fails otherwise).
@@ -70,6 +71,44 @@ void BM_HeadlessLevel(benchmark::State& state) {
     state.counters["peak_rss_MiB"] = PeakResidentMiB();
 }
 BENCHMARK(BM_HeadlessLevel)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Verifying a replay: an autopilot run of the level (seed 1) is recorded once, then
+// played back and checked, start-up included, as `swaystack --replay` does. Its cost
+// in instructions, whole process, is what scripts/instructions.sh counts.
+void BM_VerifyReplay(benchmark::State& state) {
+    const std::string dir = std::filesystem::temp_directory_path() /
+                            ("swaystack-bench-verify-" + std::to_string(state.range(0)));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    HeadlessOptions rec;
+    rec.level = static_cast<int>(state.range(0));
+    rec.seed = 1;
+    rec.autopilot = true;
+    rec.progress = false;
+    rec.recordPath = dir + "/run.swayreplay";
+    HeadlessResult recorded;
+    if (!PlayHeadless(rec, recorded)) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    HeadlessOptions play;
+    play.replayPath = rec.recordPath;
+    play.progress = false;
+    double simulated = 0, cpu = 0;
+    for (auto _ : state) {
+        HeadlessResult r;
+        const double cpu0 = ThreadCpuSeconds();
+        if (!PlayHeadless(play, r) || !r.verified) {
+            state.SkipWithError("the replay did not verify");
+            break;
+        }
+        cpu += ThreadCpuSeconds() - cpu0;
+        simulated += r.simulatedSeconds;
+    }
+    state.counters["sim_s_per_cpu_s"] = cpu > 0 ? simulated / cpu : 0;
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_VerifyReplay)->Arg(1)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 namespace {
