@@ -19,6 +19,7 @@ bool ReplayRecorder::Begin(Game& game, const std::string& streamPath, std::strin
     Engine& e = *game.engine;
     _replay = Replay{};
     _replay.gameVersion = GameVersion();
+    _replay.simulationVersion = SimulationVersion();
     if (!SceneContentHash(game.scenePath, _replay.sceneHash, error)) return false;
     _replay.seed = game.seed;
     _replay.stored = game.startValues;
