@@ -10,12 +10,13 @@ for a in "$@"; do [ "$a" = "--no-build" ] && build=0; done
 
 packages=(
   g++ cmake ninja-build pkg-config
-  libbullet-dev libsdl2-dev libepoxy-dev libstb-dev libsqlite3-dev nlohmann-json3-dev libcli11-dev
+  libsdl2-dev libepoxy-dev libstb-dev libsqlite3-dev nlohmann-json3-dev libcli11-dev
   libimgui-dev libfreetype-dev
   clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth libgl1-mesa-dri libegl1 libgles2
   imagemagick  # import: the tests' picture of what the X server shows of the game window
+  dpkg-dev xz-utils  # apt-get source: Bullet is compiled with the game from Debian's source
 )
 
 missing=()
@@ -41,6 +42,9 @@ if [ ${#missing[@]} -gt 0 ]; then
 else
   echo "setup: every package is installed"
 fi
+
+# Bullet's source, unpacked once for every preset (cmake/Bullet.cmake compiles it).
+"$here/scripts/bullet-source.sh" >/dev/null
 
 if [ "$build" -eq 1 ]; then
   cd "$here"
