@@ -32,8 +32,9 @@ EM_JS(void, web_canvas_rect, (double* out), {
 
 }  // namespace
 
-WebFrontEnd::WebFrontEnd(Engine& engine, std::function<void(Engine&)> beforeFrame)
-    : _engine(engine), _beforeFrame(std::move(beforeFrame)), _builder(&_font) {}
+WebFrontEnd::WebFrontEnd(Engine& engine, std::function<void(Engine&, float)> beforeFrame,
+                         std::function<void(Engine&)> afterFrame)
+    : _engine(engine), _beforeFrame(std::move(beforeFrame)), _afterFrame(std::move(afterFrame)), _builder(&_font) {}
 
 bool WebFrontEnd::Start(std::string& error) {
     EmscriptenWebGLContextAttributes attributes;
@@ -130,8 +131,9 @@ bool WebFrontEnd::Frame(double timeMs) {
         _onHold(_held);
     }
     if (!paused) {
-        if (_beforeFrame) _beforeFrame(_engine);
+        if (_beforeFrame) _beforeFrame(_engine, dt);
         _engine.Frame(dt);
+        if (_afterFrame) _afterFrame(_engine);
     }
     Draw(paused ? 0.0f : _engine.time.deltaTime, paused);
     ++_frames;

@@ -37,7 +37,10 @@ class LocalAdsSdk;
 
 class WebFrontEnd {
 public:
-    WebFrontEnd(Engine& engine, std::function<void(Engine&)> beforeFrame);
+    // beforeFrame runs right before each engine frame with its step, afterFrame
+    // right after it (the replay recorder's two hooks).
+    WebFrontEnd(Engine& engine, std::function<void(Engine&, float dt)> beforeFrame,
+                std::function<void(Engine&)> afterFrame = {});
     WebFrontEnd(const WebFrontEnd&) = delete;
     WebFrontEnd& operator=(const WebFrontEnd&) = delete;
 
@@ -84,7 +87,8 @@ private:
     LocalAdsSdk* Ads() const;
 
     Engine& _engine;
-    std::function<void(Engine&)> _beforeFrame;
+    std::function<void(Engine&, float)> _beforeFrame;
+    std::function<void(Engine&)> _afterFrame;
     Font _font;
     FrameBuilder _builder;
     FrameData _frame;

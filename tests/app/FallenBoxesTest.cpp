@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/Autopilot.h"
+#include "app/ClassValues.h"
 #include "app/GameSetup.h"
 #include "level/Global.h"
 #include "platform/Engine.h"
@@ -80,8 +82,11 @@ TEST_P(FallenBoxes, ComeApartAndRestOnTheGround) {
     GameOptions g;
     g.dataDirectory = dir.path;
     // The run the autopilot plays decides how the tower is built and flung; on this
-    // seed the flung boxes come to rest within the eight seconds.
+    // seed the flung boxes come to rest within the ten seconds. The class-wide
+    // values start as in a fresh program, whatever ran before in this process.
     g.seed = 1;
+    const std::map<std::string, std::string> fresh = ProgramStartClassValues();
+    g.classValues = &fresh;
     std::vector<std::string> errors;
     auto game = CreateGame(g, errors);
     for (const auto& e : errors) ADD_FAILURE() << e;
