@@ -207,6 +207,7 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
             out.stateHash = GameStateHash(e);
             out.finite = GameStateFinite(e);
             recorder.Finish(e, out.result);
+            out.recordFailed = recorder.StreamFailed();
             if (replaying) Verify(replay, player, out);
         }
     }
@@ -222,6 +223,8 @@ int HeadlessMain(const HeadlessOptions& options) {
     HeadlessResult r;
     if (!PlayHeadless(options, r)) return r.failure ? r.failure : kExitBadInput;
     std::printf("%s\n", r.ToJson().c_str());
+    // The run was played, but the recording asked for is cut short.
+    if (r.recordFailed) return kExitReplayRefused;
     if (options.replayPath.empty()) return kExitOk;
     if (!r.verified) {
         std::fprintf(stderr, "swaystack: %s: %s\n", options.replayPath.c_str(), r.mismatch.c_str());

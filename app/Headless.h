@@ -34,6 +34,8 @@ struct HeadlessResult {
     // Replays: whether the final hash matched the recorded one, and if not, why.
     bool verified = false;
     std::string mismatch;
+    // The --record file could not be written to the end.
+    bool recordFailed = false;
     // When the run could not start: the exit code that says why (ExitCode).
     int failure = 0;
     // One line of JSON; numbers round-trip (a score of 1234567.5 is not cut to 6 digits).

@@ -194,6 +194,7 @@ int WindowedMain(const WindowedOptions& options) {
     const bool finished = global && global->EndGameCanvas && global->EndGameCanvas->ActiveInHierarchy();
     const bool over = global && global->GameOverCanvas && global->GameOverCanvas->ActiveInHierarchy();
     recorder.Finish(e, finished ? "finish" : over ? "game over" : "unfinished");
+    if (rc == kExitOk && recorder.StreamFailed()) return kExitReplayRefused;
     return rc;
 #else
     (void)options;
