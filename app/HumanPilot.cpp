@@ -73,22 +73,27 @@ void HumanPilot::Remember(Engine& e, const PlayerController& pc) {
     p.path.assign(path.begin(), path.begin() + std::min<size_t>(path.size(), kPathCapacity));
 }
 
-float HumanPilot::WantedX(float z, float speed, double now) const {
-    // The newest plan seen at least a reaction time ago; the oldest while there is none yet.
+bool HumanPilot::WantedX(float z, float speed, double now, float& x) {
+    // The newest plan seen at least a reaction time ago; none yet in the first moments
+    // of the run, and until then the hand holds where it is.
     const Plan* use = nullptr;
-    for (int k = 0; k < _count; ++k) {
+    for (int k = 0; k < _count && !use; ++k) {
         const Plan& p = _plans[static_cast<size_t>((_newest - k + kPlans) % kPlans)];
-        use = &p;
-        if (p.time <= now - _t.reaction) break;
+        if (p.time <= now - _t.reaction) use = &p;
     }
-    if (!use || use->path.empty()) return 0;
+    if (!use || use->path.empty()) return false;
+    _planSeenAt = use->time;
     const float along = (z + std::max(speed, 0.0f) * _t.aimAhead - use->z0) / std::max(use->step, 1e-4f);
     const float last = static_cast<float>(use->path.size() - 1);
     const float f = Clamp(along, 0.0f, last);
     const size_t i = static_cast<size_t>(f);
-    if (i + 1 >= use->path.size()) return use->path.back();
+    if (i + 1 >= use->path.size()) {
+        x = use->path.back();
+        return true;
+    }
     const float s = f - static_cast<float>(i);
-    return use->path[i] + (use->path[i + 1] - use->path[i]) * s;
+    x = use->path[i] + (use->path[i + 1] - use->path[i]) * s;
+    return true;
 }
 
 float HumanPilot::FingerAt(double time) const {
@@ -186,8 +191,11 @@ void HumanPilot::BeforeFrame(Engine& e) {
         return;
     }
 
-    const float wanted = WantedX(at.z, pc->Zspeed, now);
-    const float fingerFor = (wanted - middle - _offset) / (std::fabs(_gain) > 1e-6f ? _gain : 1e-6f);
+    float wanted = 0;
+    // Nothing seen long enough ago to act on: the hand stays where it is.
+    const float fingerFor = WantedX(at.z, pc->Zspeed, now, wanted)
+                                ? (wanted - middle - _offset) / (std::fabs(_gain) > 1e-6f ? _gain : 1e-6f)
+                                : _fingerX - _wobble;
     // The tremor: a random walk pulled back to the middle, as steady as wobbleTime says.
     const float tau = std::max(_t.wobbleTime, 1e-3f);
     _wobble += -_wobble * dt / tau + _t.wobble * std::sqrt(2.0f * dt / tau) * Gaussian();

@@ -51,6 +51,8 @@ public:
 
     // What it has learnt: world units the character moves per pixel of finger.
     float Gain() const { return _gain; }
+    // When the picture it acts on now was seen (realtime seconds; negative before the run).
+    double PlanSeenAt() const { return _planSeenAt; }
     const Tuning& tuning() const { return _t; }
 
 private:
@@ -64,7 +66,7 @@ private:
         float x;
     };
     void Remember(Engine& e, const PlayerController& pc);
-    float WantedX(float z, float speed, double now) const;
+    bool WantedX(float z, float speed, double now, float& x);
     float FingerAt(double time) const;
     void Learn(float characterX, double now, float dt);
     void Anchor(float characterX, float fingerX);
@@ -90,4 +92,5 @@ private:
     bool _pressedStart = false, _started = false, _holding = false;
     double _downAt = 0;   // when the finger may touch down again
     double _menuUntil = -1;
+    double _planSeenAt = -1;
 };
