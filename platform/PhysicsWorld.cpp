@@ -19,6 +19,7 @@
 #include <new>
 
 #include "platform/Behaviour.h"
+#include "platform/BulletMemory.h"
 #include "platform/PhysicsInternal.h"
 #include "platform/SceneObject.h"
 
@@ -878,6 +879,7 @@ void PhysicsWorld::Impl::Dispatch() {
 // ---------------------------------------------------------------- PhysicsWorld
 
 PhysicsWorld::PhysicsWorld() {
+    UseRecyclingBulletMemory();  // before the world's Bullet objects take any memory
     _matrix.fill(0xFFFFFFFFu);
     _impl = std::make_unique<Impl>(*this);
 }

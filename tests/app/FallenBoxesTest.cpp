@@ -17,6 +17,7 @@
 #include "platform/Engine.h"
 #include "platform/Physics.h"
 #include "platform/Ui.h"
+#include "runner/CameraFollow.h"
 #include "runner/BoxBehaviour.h"
 #include "tower/Box.h"
 #include "tower/TowerController.h"
@@ -166,6 +167,15 @@ TEST_P(FallenBoxes, ComeApartAndRestOnTheGround) {
     int onTheGround = 0;
     for (SceneObject* o : leaving) {
         const Vec3 p = o->Position();
+        if (!o->ActiveSelf()) {
+            // Switched off where it lay, once left behind for good: wholly out of the camera's reach.
+            const CameraFollow* follow = e.MainCamera()->Object().Get<CameraFollow>();
+            ASSERT_TRUE(follow);
+            EXPECT_LT(p.z + 2.0f, follow->BackmostZ()) << o->name << " switched off in sight";
+            EXPECT_GT(p.y, 0.1f) << o->name << " sank through the ground";
+            if (p.y < 0.4f) ++onTheGround;
+            continue;
+        }
         const Vec3 v = o->Get<PhysicsBody>()->Velocity();
         EXPECT_GT(p.y, 0.1f) << o->name << " sank through the ground";
         EXPECT_LT(p.y, 1.3f) << o->name << " still stands in a column";
