@@ -31,6 +31,10 @@ struct HeadlessResult {
     double wallSeconds = 0;
     uint64_t stateHash = 0;  // GameStateHash at the end of the run
     bool finite = true;      // every number in that state finite at the end
+    // Simulated seconds from the start of the run to the finish line or the game over (0: never started).
+    double runSeconds = 0;
+    // At a game over: the chunk, the obstacle (name@z in its chunk) and its face the character met.
+    std::string gameOverChunk, gameOverObstacle, gameOverFace;
     // Replays: whether the final hash matched the recorded one, and if not, why.
     bool verified = false;
     std::string mismatch;

@@ -55,7 +55,15 @@ bool ParseInt(const std::string& s, int& out) {
 }
 }  // namespace
 
+// Raised once for every change that changes what a run computes.
+// 1: every replay written before the version was (no `simulation` line).
+// 2: the same bits on every build (the game's and Bullet's float functions
+//    computed by the game itself, no fused multiply-adds, contact points summed
+//    in Bullet's order), and the cheaper simulation made in the same release.
+constexpr int kSimulationVersion = 2;
+
 const char* GameVersion() { return SWAYSTACK_VERSION; }
+int SimulationVersion() { return kSimulationVersion; }
 
 bool SceneContentHash(const std::string& path, uint64_t& hash, std::string& error) {
     std::string text;
@@ -70,6 +78,7 @@ std::string Replay::HeaderText() const {
     std::ostringstream s;
     s << "swaystack-replay " << formatVersion << "\n"
       << "game-version " << gameVersion << "\n"
+      << "simulation " << simulationVersion << "\n"
       << "scene " << Hex(sceneHash) << "\n"
       << "seed " << seed << "\n"
       << "level " << level << "\n"
@@ -191,7 +200,10 @@ bool LoadReplay(const std::string& path, Replay& out, std::string& error) {
             const std::string& k = w[0];
             uint64_t u = 0;
             if (k == "game-version" && w.size() == 2) out.gameVersion = w[1];
-            else if (k == "scene" && w.size() == 2 && ParseHex(w[1], u)) out.sceneHash = u;
+            else if (k == "simulation" && w.size() == 2) {
+                if (!ParseInt(w[1], out.simulationVersion) || out.simulationVersion < 1)
+                    return fail("bad simulation version \"" + w[1] + "\"");
+            } else if (k == "scene" && w.size() == 2 && ParseHex(w[1], u)) out.sceneHash = u;
             else if (k == "seed" && w.size() == 2 && ParseUnsigned(w[1], u)) out.seed = u;
             else if (k == "level" && w.size() == 2 && ParseInt(w[1], out.level)) {
             } else if (k == "ads" && w.size() == 2 && (w[1] == "close-themselves" || w[1] == "player-closes"))

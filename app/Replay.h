@@ -48,7 +48,10 @@ struct Replay {
     static constexpr size_t kMaxLineBytes = 4096;
 
     int formatVersion = kFormatVersion;
-    std::string gameVersion;
+    // The simulation that computed the run (SimulationVersion()); a file
+    // without the line is from before the version was written: 1.
+    int simulationVersion = 1;
+    std::string gameVersion;  // the game that made it, for people: it does not decide
     uint64_t sceneHash = 0;  // SceneContentHash of the scene file
     uint64_t seed = 0;
     int level = 1;               // the stored level the run started on (also in `stored`)
@@ -72,8 +75,13 @@ struct Replay {
     static std::string EndLine(size_t frames, uint64_t hash, const std::string& result);
 };
 
-// The version a replay records and accepts.
+// The game's release, written into every replay for people to read.
 const char* GameVersion();
+// The version of what a run computes: a replay verifies only on the simulation
+// that recorded it. Raised with every change that changes a run's state (its
+// state hash) and with nothing else, so that one verifier build per live
+// simulation version can check every replay recorded on it.
+int SimulationVersion();
 // FNV-1a of the scene file's bytes: a replay only plays on the content it was made on.
 bool SceneContentHash(const std::string& path, uint64_t& hash, std::string& error);
 

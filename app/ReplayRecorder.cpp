@@ -20,6 +20,7 @@ bool ReplayRecorder::Begin(Game& game, const std::string& streamPath, std::strin
     _replay = Replay{};
     _streamFailed = false;
     _replay.gameVersion = GameVersion();
+    _replay.simulationVersion = SimulationVersion();
     if (!SceneContentHash(game.scenePath, _replay.sceneHash, error)) return false;
     _replay.seed = game.seed;
     _replay.stored = game.startValues;

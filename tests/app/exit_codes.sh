@@ -32,12 +32,29 @@ expect 2 "$game" --headless --scene "$tmp/broken.json"
 expect 3 env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$game" --data-dir "$tmp/d"
 expect 0 "$game" --headless --autopilot --seed 3 --data-dir "$tmp/h"
 
-# Replays: a recorded run verifies; another game version is refused; a changed
+# Replays: a recorded run verifies, also under another game release; another
+# simulation version (or none: the first) is refused, naming both; a changed
 # final state is a divergence; a file that cannot be written is refused.
 expect 0 "$game" --headless --autopilot --seed 4 --record "$tmp/run.swayreplay"
 expect 0 "$game" --headless --replay "$tmp/run.swayreplay"
 sed 's/^game-version .*/game-version 0.0.0-other/' "$tmp/run.swayreplay" > "$tmp/other-version.swayreplay"
-expect 6 "$game" --headless --replay "$tmp/other-version.swayreplay"
+expect 0 "$game" --headless --replay "$tmp/other-version.swayreplay"
+ours=$(sed -n 's/^simulation \([0-9]*\)$/\1/p' "$tmp/run.swayreplay")
+if [ -z "$ours" ]; then
+    echo "FAIL: a recorded replay has no simulation line"
+    fails=$((fails + 1))
+else
+    sed "s/^simulation .*/simulation $((ours + 1))/" "$tmp/run.swayreplay" > "$tmp/newer-sim.swayreplay"
+    sed '/^simulation /d' "$tmp/run.swayreplay" > "$tmp/first-sim.swayreplay"
+    for f in newer-sim:$((ours + 1)) first-sim:1; do
+        expect 6 "$game" --headless --replay "$tmp/${f%%:*}.swayreplay"
+        if ! "$game" --headless --replay "$tmp/${f%%:*}.swayreplay" 2>&1 >/dev/null |
+                grep -q "recorded on simulation version ${f##*:} .*this game runs simulation version $ours"; then
+            echo "FAIL: refusing ${f%%:*} does not name both simulation versions"
+            fails=$((fails + 1))
+        fi
+    done
+fi
 sed 's/^\(end [0-9]*\) [0-9a-f]*/\1 0123456789abcdef/' "$tmp/run.swayreplay" > "$tmp/other-end.swayreplay"
 expect 7 "$game" --headless --replay "$tmp/other-end.swayreplay"
 expect 6 "$game" --headless --replay "$tmp/missing.swayreplay"
