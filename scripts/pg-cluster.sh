@@ -43,6 +43,10 @@ case "$cmd" in
       chown "$db_user" "$dir/data" "$dir/password"
       # The owner has to reach the folder from /.
       chmod 711 "$dir"
+      if ! runuser -u "$db_user" -- test -x "$dir"; then
+        echo "pg-cluster: the user $db_user cannot reach $dir: a folder above it is closed to other users" >&2
+        exit 1
+      fi
     fi
     as_owner "$pgbin/initdb" -D "$dir/data" -U swaystack --pwfile="$dir/password" --auth=scram-sha-256 \
       -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         ->capture_default_str()->check(CLI::Range(1, 100));
     app.add_option("--cpu-budget-ms", limits.cpuBudgetMs, "CPU time one replay may take")->capture_default_str();
     app.add_flag("--hold-before-verdict", holdBeforeVerdict,
-                 "Fault tests: stop after playing the first run, before its verdict, until killed");
+                 "Fault tests: stop (SIGSTOP) after playing the first run, before its verdict");
     CLI11_PARSE(app, argc, argv);
     if (name.empty()) {
         char host[256] = {};
@@ -101,8 +101,11 @@ int main(int argc, char** argv) {
                 v.cpuMs = c.cpuMs;
             }
             if (holdBeforeVerdict) {
+                // Stopped with the job played but not decided: the test kills it here, or lets
+                // another verifier decide first and then continues it.
                 Say(name, "holding " + job->runId);
-                for (;;) pause();
+                raise(SIGSTOP);
+                holdBeforeVerdict = false;
             }
             // The verdict is the same however often it is worked out: keep trying until the database takes it.
             for (int attempt = 0;; ++attempt) {
