@@ -1,5 +1,7 @@
 #include "app/BoardClient.h"
 
+int BoardSimulationVersion() { return 1; }
+
 #if SWAYSTACK_HAS_BOARD_CLIENT
 #include <httplib.h>
 
@@ -70,20 +72,18 @@ bool BoardClient::Start(const std::string& player, int level, int simulationVers
     return true;
 }
 
-bool BoardClient::Submit(const std::string& runId, const std::string& replay, double score, int boxes, int height,
-                         std::string& error) {
+BoardClient::Sent BoardClient::Submit(const std::string& runId, const std::string& replay, double score, int boxes,
+                                      int height, std::string& error) {
     auto c = Connect(_url, _timeoutMs);
     const nlohmann::json body{{"replay", replay}, {"score", score}, {"boxes", boxes}, {"height", height}};
     nlohmann::json j;
     int status = 0;
     if (!Answer(c->Post("/v1/runs/" + runId, body.dump(), "application/json"), "sending the run", j, error, status))
-        return false;
-    // Refused at the door (422) is a verdict too: the status read says why.
-    if (status != 202 && status != 422 && status != 409) {
-        error = "sending the run: " + j.value("reason", "the leaderboard answered " + std::to_string(status));
-        return false;
-    }
-    return true;
+        return Sent::Later;
+    // Refused at the door (422) or sent before (409) is a verdict too: the status read says it.
+    if (status == 202 || status == 409 || status == 422) return Sent::Taken;
+    error = "sending the run: " + j.value("reason", "the leaderboard answered " + std::to_string(status));
+    return status == 429 || status >= 500 ? Sent::Later : Sent::Refused;
 }
 
 bool BoardClient::Status(const std::string& runId, BoardVerdict& out, std::string& error) {
@@ -115,8 +115,9 @@ bool BoardClient::Available(std::string& error) {
 }
 
 bool BoardClient::Start(const std::string&, int, int, BoardToken&, std::string& error) { return Available(error); }
-bool BoardClient::Submit(const std::string&, const std::string&, double, int, int, std::string& error) {
-    return Available(error);
+BoardClient::Sent BoardClient::Submit(const std::string&, const std::string&, double, int, int, std::string& error) {
+    Available(error);
+    return Sent::Refused;
 }
 bool BoardClient::Status(const std::string&, BoardVerdict&, std::string& error) { return Available(error); }
 

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <string>
 
+// The simulation this build computes: the board starts runs for it, and a
+// verifier built from this tree plays that version.
+int BoardSimulationVersion();
+
 struct BoardToken {
     std::string runId;
     uint64_t seed = 0;
@@ -29,8 +33,13 @@ public:
     static bool Available(std::string& error);
 
     bool Start(const std::string& player, int level, int simulationVersion, BoardToken& out, std::string& error);
+    enum class Sent {
+        Taken,    // queued for its verdict (or already decided: the status read says what)
+        Refused,  // the board will never take it (a bad or unknown run); `error` says why
+        Later,    // no answer, or the board is busy or down: try again later
+    };
     // The replay's text with the figures the game showed.
-    bool Submit(const std::string& runId, const std::string& replay, double score, int boxes, int height,
+    Sent Submit(const std::string& runId, const std::string& replay, double score, int boxes, int height,
                 std::string& error);
     bool Status(const std::string& runId, BoardVerdict& out, std::string& error);
 

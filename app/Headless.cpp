@@ -229,9 +229,6 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
 }
 
 namespace {
-// The simulation this build computes; the board starts runs for it and its verifiers play it.
-constexpr int kBoardSimulationVersion = 1;
-
 bool ReadWhole(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -250,7 +247,7 @@ bool PlayForBoard(const HeadlessOptions& options, HeadlessResult& out) {
     run.level = options.level > 0 ? options.level : 1;
     BoardToken token;
     std::string error;
-    if (!board.Start(options.player, run.level, kBoardSimulationVersion, token, error)) {
+    if (!board.Start(options.player, run.level, BoardSimulationVersion(), token, error)) {
         // No board: the run is played all the same, on the seed asked for.
         std::fprintf(stderr, "swaystack: %s\n", error.c_str());
         const bool ok = PlayHeadless(run, out);
@@ -278,7 +275,8 @@ bool PlayForBoard(const HeadlessOptions& options, HeadlessResult& out) {
         out.reason = "the run's replay could not be read back";
         return true;
     }
-    if (!board.Submit(token.runId, replay, out.score, out.boxesAtFinish, out.heightReached, error)) {
+    if (board.Submit(token.runId, replay, out.score, out.boxesAtFinish, out.heightReached, error) !=
+        BoardClient::Sent::Taken) {
         std::fprintf(stderr, "swaystack: %s\n", error.c_str());
         out.verdict = "unsent";
         out.reason = error;

@@ -39,6 +39,7 @@ class Bench:
     def __init__(self, build, seeds):
         self.build = build
         self.work = tempfile.mkdtemp(prefix="swaystack-board-bench-")
+        os.chmod(self.work, 0o711)  # as root the cluster runs as another user, who has to reach it
         self.cluster = os.path.join(self.work, "cluster")
         self.env = dict(os.environ, PGPASSFILE=os.path.join(self.cluster, "pgpass"))
         self.procs = []
@@ -78,6 +79,8 @@ class Bench:
             p.terminate()
             p.wait()
         self.verifiers = []
+        if n == 0:
+            return
         for i in range(n):
             log = open(os.path.join(self.work, "verifier-%d.log" % i), "ab")
             self.verifiers.append(subprocess.Popen(
@@ -205,6 +208,7 @@ def main():
     ap.add_argument("--inflight", type=int, default=64)
     ap.add_argument("--seeds", type=int, default=20)
     ap.add_argument("--cost-runs", type=int, default=5)
+    ap.add_argument("--queue-runs", type=int, default=200)
     ap.add_argument("--drain", action="store_true")
     a = ap.parse_args()
     build = os.path.abspath(a.build)
@@ -232,9 +236,28 @@ def main():
                   % (level, float(avg), float(lo), float(hi), ok, a.cost_runs, 1000 / float(avg),
                      a.cost_runs / wall), flush=True)
 
-        # 2. Load.
+        # 2. Verifier scaling on a full queue: the queue is filled with the verifiers stopped,
+        # then n verifiers empty it.
         for n in [int(x) for x in a.verifiers.split(",")]:
-            bench.psql("DELETE FROM jobs; DELETE FROM board; DELETE FROM replays; DELETE FROM runs")
+            bench.set_verifiers(0)
+            bench.psql("TRUNCATE jobs, board, replays, runs")
+            client = Client(bench.port)
+            # StartRun wants a live verifier: the heartbeats of the stopped ones still count for a while.
+            for i in range(a.queue_runs):
+                submit(bench, replays, 1, client, "scale %d" % i)
+            t0 = time.monotonic()
+            bench.set_verifiers(n)
+            while int(bench.psql("SELECT count(*) FROM jobs")) > 0:
+                time.sleep(0.05)
+            wall = time.monotonic() - t0
+            ok = bench.psql("SELECT count(*) FROM runs WHERE status = 'verified'")
+            print("\nscaling: %d queued level-1 runs emptied by %d verifier(s) in %.1f s: %.1f runs/s (%s verified)"
+                  % (a.queue_runs, n, wall, a.queue_runs / wall, ok), flush=True)
+
+        # 3. Load.
+        for n in [int(x) for x in a.verifiers.split(",")]:
+            bench.set_verifiers(0)
+            bench.psql("TRUNCATE jobs, board, replays, runs")
             bench.set_verifiers(n)
             print("\nload: %.0f submissions/s for %.0f s, at most %d in flight, %d verifier(s)"
                   % (a.rate, a.seconds, a.inflight, n), flush=True)

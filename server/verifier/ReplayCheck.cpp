@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/BoardClient.h"
 #include "app/ClassValues.h"
 #include "app/GameSetup.h"
 #include "app/Headless.h"
@@ -23,7 +24,7 @@
 #include "app/ReplayPlayer.h"
 #include "level/StoredKeys.h"
 
-int VerifierSimulationVersion() { return 1; }
+int VerifierSimulationVersion() { return BoardSimulationVersion(); }
 
 namespace {
 std::string Replace(std::string s, const std::string& from, const std::string& to) {
@@ -79,6 +80,7 @@ nlohmann::json PlayInChild(const ClaimedJob& job, const CheckLimits& limits) {
     if (!PlayHeadless(o, r)) return reject("the replay could not be played");
     if (!r.verified) return reject("tampered or foreign input: " + r.mismatch);
     if (!r.finite) return reject("the run's state is not finite at its end");
+    if (r.result == "unfinished") return reject("the replay stops before its run ended");
     if (static_cast<float>(job.claimedScore) != r.score)
         return reject("the claimed score " + Score(job.claimedScore) + " differs from the re-simulated " +
                       Score(r.score));
