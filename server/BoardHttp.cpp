@@ -51,6 +51,17 @@ PgConnection& BoardHttp::Db() {
     return *db;
 }
 
+std::string BoardHttp::ClientOf(const httplib::Request& req) const {
+    if (!_o.trustedProxies.count(req.remote_addr) || !req.has_header("X-Forwarded-For")) return req.remote_addr;
+    // The proxy appends the address it saw last; what comes before it is the client's own say.
+    std::string v = req.get_header_value("X-Forwarded-For");
+    const size_t comma = v.rfind(',');
+    if (comma != std::string::npos) v = v.substr(comma + 1);
+    const size_t b = v.find_first_not_of(" \t");
+    const size_t e = v.find_last_not_of(" \t");
+    return b == std::string::npos ? req.remote_addr : v.substr(b, e - b + 1);
+}
+
 int BoardHttp::Bind(const std::string& host, int port) {
     if (port == 0) return _http.bind_to_any_port(host);
     return _http.bind_to_port(host, port) ? port : -1;
@@ -77,8 +88,9 @@ void BoardHttp::Routes() {
                 return httplib::Server::HandlerResponse::Handled;
             }
         }
-        if (!_limiter.Allow(req.remote_addr)) {
-            const double wait = _limiter.WaitSeconds(req.remote_addr);
+        const std::string client = ClientOf(req);
+        if (!_limiter.Allow(client)) {
+            const double wait = _limiter.WaitSeconds(client);
             res.set_header("Retry-After", std::to_string(static_cast<int>(wait) + 1));
             Error(res, 429, "too many requests from this address; slow down");
             return httplib::Server::HandlerResponse::Handled;
@@ -98,9 +110,11 @@ void BoardHttp::Routes() {
         }
         Error(res, 500, "the server failed on this request");
     });
-    _http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    _http.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
         if (!res.body.empty()) return;
-        if (res.status == 413) Error(res, 413, "the body is larger than the server accepts");
+        if (res.status == 413 && req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+            Error(res, 413, "a form body is limited to 8 KB; send the body as application/json");
+        else if (res.status == 413) Error(res, 413, "the body is larger than the server accepts");
         else if (res.status == 404) Error(res, 404, "no such endpoint");
         else if (res.status == 400) Error(res, 400, "the request is malformed");
         else Error(res, res.status, "the request was not handled");

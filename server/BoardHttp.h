@@ -14,6 +14,10 @@ struct HttpOptions {
     std::string conninfo;
     StoreOptions store;
     std::set<std::string> origins;  // browsers' origins allowed to call; empty: none
+    // Addresses of the TLS terminators in front: for requests from them the
+    // client is the last address of X-Forwarded-For. From anyone else that
+    // header is ignored (a client could write any address there).
+    std::set<std::string> trustedProxies;
     size_t maxBody = 1 << 20;
     double rate = 20, burst = 40;   // per client address
     int requestDeadlineMs = 10000;
@@ -34,6 +38,8 @@ private:
     void Routes();
     // The calling worker thread's own database connection.
     PgConnection& Db();
+    // The address the rate limit counts a request against.
+    std::string ClientOf(const httplib::Request& req) const;
     HttpOptions _o;
     GuardedHttpServer _http;
     RateLimiter _limiter;

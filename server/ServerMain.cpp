@@ -22,11 +22,13 @@ int main(int argc, char** argv) {
     std::string host = "127.0.0.1", migrations = DefaultMigrationsDirectory();
     int port = 8080;
     bool migrate = false, allowFast = false;
-    std::vector<std::string> origins;
+    std::vector<std::string> origins, proxies;
     app.add_option("--db", o.conninfo, "PostgreSQL connection string")->required();
     app.add_option("--listen", host, "Address to listen on")->capture_default_str();
     app.add_option("--port", port, "Port (0: any free one)")->capture_default_str()->check(CLI::Range(0, 65535));
     app.add_option("--origin", origins, "A browser origin allowed to call (repeatable)");
+    app.add_option("--trusted-proxy", proxies,
+                   "Address of a TLS terminator in front whose X-Forwarded-For names the client (repeatable)");
     app.add_flag("--migrate", migrate, "Apply the schema migrations before serving");
     app.add_option("--migrations", migrations, "The migrations folder")->capture_default_str();
     app.add_flag("--allow-fast-runs", allowFast, "Accept runs that played faster than the wall clock (load tests)");
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
     o.store.checkWallTime = !allowFast;
     o.origins.insert(origins.begin(), origins.end());
+    o.trustedProxies.insert(proxies.begin(), proxies.end());
     // A stuck statement must not hold a worker for ever.
     if (o.conninfo.find("postgres://") != 0 && o.conninfo.find("postgresql://") != 0)
         o.conninfo += " options='-c statement_timeout=5000' connect_timeout=5";

@@ -60,8 +60,8 @@ class Server:
     def start(self):
         with open(os.path.join(WORK, self.name + ".log"), "ab") as log:
             self.proc = subprocess.Popen(
-                [os.path.join(BUILD, "swaystack-server"), "--db", CONNINFO, "--migrate", "--port", str(self.port),
-                 "--rate", "100000", "--burst", "100000"] + self.extra,
+                [os.path.join(BUILD, "swaystack-server"), "--db", CONNINFO, "--migrate", "--port", str(self.port)] +
+                ([] if "--rate" in self.extra else ["--rate", "100000", "--burst", "100000"]) + self.extra,
                 stdout=log, stderr=subprocess.STDOUT, env=ENV)
         PROCS.append(self.proc)
         wait_for(self.name + " to answer", lambda: self.try_request("GET", "/v1/health")[0] == 200)
@@ -442,6 +442,28 @@ class Hostile(unittest.TestCase):
                     self.assertEqual(body["player"], words)
                 else:
                     self.assertIn(words, body["reason"])
+
+    def test_rate_limit_per_client_behind_a_trusted_proxy(self):
+        limited = Server("server-limited", "--rate", "0.01", "--burst", "3", "--trusted-proxy", "127.0.0.1")
+        limited.start()
+        try:
+            # start() used one of 127.0.0.1's own requests; the clients behind the proxy have their own.
+            for i in range(3):
+                status, _ = limited.request("GET", "/v1/leaderboard", headers={"X-Forwarded-For": "10.0.0.1"})
+                self.assertEqual(status, 200, i)
+            status, body = limited.request("GET", "/v1/leaderboard", headers={"X-Forwarded-For": "10.0.0.1"})
+            self.assertEqual(status, 429)
+            self.assertIn("too many requests", body["reason"])
+            self.assertGreaterEqual(int(limited.last_headers["Retry-After"]), 1)
+            # What the client wrote before the proxy's own entry does not make it someone else.
+            status, _ = limited.request("GET", "/v1/leaderboard",
+                                        headers={"X-Forwarded-For": "10.9.9.9, 10.0.0.1"})
+            self.assertEqual(status, 429)
+            status, _ = limited.request("GET", "/v1/leaderboard", headers={"X-Forwarded-For": "10.0.0.2"})
+            self.assertEqual(status, 200)
+        finally:
+            limited.proc.terminate()
+            limited.proc.wait()
 
     def test_slow_client_is_cut_off_and_others_are_served(self):
         s = socket.create_connection(("127.0.0.1", FAST.port))
