@@ -1,6 +1,5 @@
 #include "app/BoardClient.h"
 
-int BoardSimulationVersion() { return 1; }
 
 #if SWAYSTACK_HAS_BOARD_CLIENT
 #include <httplib.h>

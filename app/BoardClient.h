@@ -7,10 +7,6 @@
 #include <cstdint>
 #include <string>
 
-// The simulation this build computes: the board starts runs for it, and a
-// verifier built from this tree plays that version.
-int BoardSimulationVersion();
-
 struct BoardToken {
     std::string runId;
     uint64_t seed = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Autopilot.h"
+#include "app/HumanPilot.h"
 #include "app/ExitCode.h"
 #include "app/RandomPilot.h"
 #include "app/GameSetup.h"
@@ -176,7 +177,7 @@ int WindowedMain(const WindowedOptions& options) {
         // game plays as it always does.
         std::string error;
         const int level = options.level > 0 ? options.level : 1;
-        if (BoardClient(board.server, 2000).Start(board.player, level, BoardSimulationVersion(), token, error)) {
+        if (BoardClient(board.server, 2000).Start(board.player, level, SimulationVersion(), token, error)) {
             // A board run starts from a fresh store on the board's seed; the player's own progress stays as it is.
             boardScratch.dir = g.dataDirectory = MakeScratch("swaystack-board");
             g.seed = token.seed;
@@ -231,9 +232,11 @@ int WindowedMain(const WindowedOptions& options) {
     w.tool = &panel;
     Autopilot pilot;
     RandomPilot erratic(game->seed);
+    HumanPilot person(game->seed, pilotKind == PilotKind::HumanSlow ? HumanPilot::HumanSlow() : HumanPilot::Human());
     const int rc = RunWindowed(*game->engine, w, [&](Engine& e, float dt) {
         if (pilotKind == PilotKind::Autopilot) pilot.BeforeFrame(e);
         else if (pilotKind == PilotKind::Random) erratic.BeforeFrame(e);
+        else if (pilotKind == PilotKind::Human || pilotKind == PilotKind::HumanSlow) person.BeforeFrame(e);
         recorder.BeforeFrame(e, dt);
         sound.Sync();
     });
@@ -244,6 +247,7 @@ int WindowedMain(const WindowedOptions& options) {
     const bool finished = global && global->EndGameCanvas && global->EndGameCanvas->ActiveInHierarchy();
     const bool over = global && global->GameOverCanvas && global->GameOverCanvas->ActiveInHierarchy();
     recorder.Finish(e, finished ? "finish" : over ? "game over" : "unfinished");
+    if (rc == kExitOk && recorder.StreamFailed()) return kExitReplayRefused;
     return rc;
 #else
     (void)options;

@@ -16,7 +16,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/BoardClient.h"
 #include "app/ClassValues.h"
 #include "app/GameSetup.h"
 #include "app/Headless.h"
@@ -24,7 +23,7 @@
 #include "app/ReplayPlayer.h"
 #include "level/StoredKeys.h"
 
-int VerifierSimulationVersion() { return BoardSimulationVersion(); }
+int VerifierSimulationVersion() { return SimulationVersion(); }
 
 namespace {
 std::string Replace(std::string s, const std::string& from, const std::string& to) {

@@ -30,6 +30,7 @@ FAST = None  # the server without the wall-time check
 CHECKED = None  # the server with it, short tokens
 VERIFIERS = []
 PROCS = []
+SIMULATION = None  # the simulation version this build records
 WAIT = 60  # seconds any single awaited event may take before the test fails
 
 
@@ -168,7 +169,7 @@ class Run:
 
 
 def setUpModule():
-    global WORK, CLUSTER, CONNINFO, ENV, FAST, CHECKED
+    global WORK, CLUSTER, CONNINFO, ENV, FAST, CHECKED, SIMULATION
     WORK = tempfile.mkdtemp(prefix="swaystack-board-test-")
     # As root the cluster runs as another user, who has to reach it.
     os.chmod(WORK, 0o711)
@@ -176,6 +177,11 @@ def setUpModule():
     ENV = dict(os.environ, PGPASSFILE=os.path.join(CLUSTER, "pgpass"))
     subprocess.run([os.path.join(SOURCE, "scripts", "pg-cluster.sh"), "init", CLUSTER, str(free_port())], check=True)
     cluster("start")
+    probe = os.path.join(WORK, "probe.swayreplay")
+    play(1, 1, probe)
+    with open(probe) as f:
+        lines = [l.split(" ")[1] for l in f.read().split("\n") if l.startswith("simulation ")]
+    SIMULATION = int(lines[0]) if lines else 1
     CONNINFO = subprocess.run([os.path.join(SOURCE, "scripts", "pg-cluster.sh"), "conninfo", CLUSTER],
                               check=True, capture_output=True, text=True).stdout.strip()
     FAST = Server("server-fast", "--allow-fast-runs", "--origin", "https://play.example", "--request-ms", "3000")
@@ -223,7 +229,7 @@ class Protocol(unittest.TestCase):
         b = FAST.request("POST", "/v1/runs/start", {"player": "ann", "level": 1})[1]
         for t in (a, b):
             self.assertRegex(t["runId"], r"^[0-9a-f]{32}$")
-            self.assertEqual(t["version"], 1)
+            self.assertEqual(t["version"], SIMULATION)
             self.assertRegex(t["expires"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
         self.assertNotEqual(a["runId"], b["runId"])
         self.assertNotEqual(a["seed"], b["seed"])
@@ -337,9 +343,9 @@ class Rejected(unittest.TestCase):
 
     def test_another_simulation_version(self):
         run = Run(FAST, "Version Vic")
-        lines = run.replay.split("\n")
-        lines.insert(2, "simulation 2")
-        self.rejected(run, "simulation version 2", replay="\n".join(lines))
+        lines = [l for l in run.replay.split("\n") if not l.startswith("simulation ")]
+        lines.insert(2, "simulation 99")
+        self.rejected(run, "simulation version 99", replay="\n".join(lines))
 
     def test_no_verifier_for_a_version_is_said_at_start(self):
         status, body = FAST.request("POST", "/v1/runs/start", {"player": "ann", "level": 1, "version": 99})
