@@ -15,6 +15,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth libgl1-mesa-dri libegl1 libgles2
+  postgresql libpq-dev libcpp-httplib-dev curl python3  # the leaderboard service and its verifiers (server/)
   imagemagick  # import: the tests' picture of what the X server shows of the game window
   python3-matplotlib  # tools/balance.py: the plot of the difficulty curve
 )
