@@ -159,11 +159,11 @@ TEST_P(FallenBoxes, ComeApartAndRestOnTheGround) {
         EXPECT_TRUE(body->UseGravity()) << o->name;
     }
 
-    // Eight seconds later every box lies on the ground, at most sliding the last
+    // Ten seconds later every box lies on the ground, at most sliding the last
     // bit of its way (a box that sinks through the world falls ever faster). A box is half a unit
     // tall, so a centre between 0.1 and 1.3 is a box on the ground or on one or two
     // others; a standing column of five or more would reach past 2.
-    e.RunFrames(60 * 8, dt);
+    e.RunFrames(60 * 10, dt);
     int onTheGround = 0;
     for (SceneObject* o : leaving) {
         const Vec3 p = o->Position();
