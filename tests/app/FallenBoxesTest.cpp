@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/Autopilot.h"
+#include "app/ClassValues.h"
 #include "app/GameSetup.h"
 #include "level/Global.h"
 #include "platform/Engine.h"
@@ -82,6 +83,9 @@ TEST_P(FallenBoxes, ComeApartAndRestOnTheGround) {
     // The run the autopilot plays decides how the tower is built and flung; on this
     // seed the flung boxes come to rest within the eight seconds.
     g.seed = 1;
+    // As a fresh program starts, whatever the tests before left in the classes' values.
+    const auto fresh = ProgramStartClassValues();
+    g.classValues = &fresh;
     std::vector<std::string> errors;
     auto game = CreateGame(g, errors);
     for (const auto& e : errors) ADD_FAILURE() << e;
