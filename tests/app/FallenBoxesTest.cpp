@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/Autopilot.h"
+#include "app/ClassValues.h"
 #include "app/GameSetup.h"
 #include "level/Global.h"
 #include "platform/Engine.h"
