@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
+#include "app/ClassValues.h"
+#include "platform/RegularFile.h"
+#include "platform/SceneLoader.h"
 #include "platform/StateHash.h"
 
 namespace {
@@ -64,17 +66,10 @@ const char* GameVersion() { return SWAYSTACK_VERSION; }
 int SimulationVersion() { return kSimulationVersion; }
 
 bool SceneContentHash(const std::string& path, uint64_t& hash, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot read the scene file";
-        return false;
-    }
+    std::string text;
+    if (!ReadRegularFile(path, kMaxSceneFileBytes, "scene file", text, error)) return false;
     StateHasher h;
-    char buf[1 << 14];
-    while (in) {
-        in.read(buf, sizeof buf);
-        h.Bytes(buf, static_cast<size_t>(in.gcount()));
-    }
+    h.Bytes(text.data(), text.size());
     hash = h.Value();
     return true;
 }
@@ -159,22 +154,32 @@ bool SaveReplay(const Replay& r, size_t frames, uint64_t finalHash, const std::s
 
 bool LoadReplay(const std::string& path, Replay& out, std::string& error) {
     out = Replay{};
-    std::ifstream in(path);
-    if (!in) {
-        error = path + ": cannot read the replay";
-        return false;
-    }
+    std::string all;
+    if (!ReadRegularFile(path, Replay::kMaxFileBytes, "replay", all, error)) return false;
     std::string text;
     int lineNo = 0;
     auto fail = [&](const std::string& why) {
         error = path + ":" + std::to_string(lineNo) + ": " + why;
         return false;
     };
+    size_t at = 0;
+    // The next line of the file (without its newline) into text; false at the end.
+    auto nextLine = [&]() {
+        if (at >= all.size()) return false;
+        size_t end = all.find('\n', at);
+        if (end == std::string::npos) end = all.size();
+        text.assign(all, at, end - at);
+        at = end + 1;
+        return true;
+    };
     bool inFrames = false;
     ReplayFrame prev{};
     std::vector<std::string> w;
-    while (std::getline(in, text)) {
+    while (nextLine()) {
         ++lineNo;
+        if (text.size() > Replay::kMaxLineBytes)
+            return fail("the line is longer than the " + std::to_string(Replay::kMaxLineBytes) +
+                        " bytes a replay line may hold");
         if (!text.empty() && text.back() == '\r') text.pop_back();
         w.clear();
         std::istringstream words(text);
@@ -210,6 +215,8 @@ bool LoadReplay(const std::string& path, Replay& out, std::string& error) {
                 if (!ParseInt(w[2], v)) return fail("stored value of " + w[1] + " is not a whole number");
                 out.stored[w[1]] = v;
             } else if (k == "class" && w.size() == 3) {
+                std::string why;
+                if (!CheckClassValue(w[1], w[2], why)) return fail(why);
                 out.classValues[w[1]] = w[2];
             } else if (k == "frames" && w.size() == 1) {
                 if (out.gameVersion.empty()) return fail("the header has no game-version line");

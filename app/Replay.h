@@ -6,6 +6,7 @@
 // line and the fault.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -39,6 +40,12 @@ struct Replay {
     static constexpr int kFormatVersion = 1;
     // How often the recorder takes a periodic hash (frames).
     static constexpr uint32_t kCheckEvery = 60;
+    // What a replay file may hold. A frame line is a few dozen bytes at 60
+    // frames a second, about 6 MB an hour of play: the cap is a day of play,
+    // and keeps /dev/zero or a runaway file from filling the memory.
+    static constexpr size_t kMaxFileBytes = size_t{128} << 20;
+    // The longest line: a frame line with every word is under 100 bytes.
+    static constexpr size_t kMaxLineBytes = 4096;
 
     int formatVersion = kFormatVersion;
     // The simulation that computed the run (SimulationVersion()); a file

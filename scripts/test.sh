@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with GCC (preset ci) and with clang 14
-# (preset clang), warnings as errors in both, and runs every test on each; then
+# (preset clang), warnings as errors in both, and runs every test on each (one
+# process per test, and each test binary once more whole in one process in a
+# shuffled order: test_<folder>.WholeShuffled); then
 # a short run of the scene fuzzer (preset fuzz) unless ctest arguments narrow the
 # run; then builds the browser version (warnings as errors) and plays it in headless
 # Chromium (scripts/web-test.sh, which installs emscripten, chromium and node

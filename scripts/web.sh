@@ -13,26 +13,7 @@ serve=0
 for a in "$@"; do [ "$a" = "--serve" ] && serve=1; done
 
 packages=(emscripten cmake ninja-build dpkg-dev xz-utils nlohmann-json3-dev libstb-dev libcli11-dev fonts-dejavu-core)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  # Only this step needs root; everything after it runs as any user.
-  if [ "$(id -u)" -eq 0 ]; then sudo=""
-  elif command -v sudo >/dev/null; then sudo="sudo"
-  else
-    echo "web: these Debian packages are missing: ${missing[*]}" >&2
-    echo "web: install them as root (apt-get install --no-install-recommends ${missing[*]}) or install sudo, then run this again" >&2
-    exit 1
-  fi
-  echo "web: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq || true
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$here/scripts/install-packages.sh" web "${packages[@]}"
 
 # Up to four compile jobs: the machine may be shared.
 jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "platform/Engine.h"
 #include "platform/Physics.h"
 #include "platform/Ui.h"
+#include "runner/CameraFollow.h"
 #include "runner/BoxBehaviour.h"
 #include "tower/Box.h"
 #include "tower/TowerController.h"
@@ -82,11 +82,8 @@ TEST_P(FallenBoxes, ComeApartAndRestOnTheGround) {
     GameOptions g;
     g.dataDirectory = dir.path;
     // The run the autopilot plays decides how the tower is built and flung; on this
-    // seed the flung boxes come to rest within the ten seconds. The class-wide
-    // values start as in a fresh program, whatever ran before in this process.
-    g.seed = 1;
-    const std::map<std::string, std::string> fresh = ProgramStartClassValues();
-    g.classValues = &fresh;
+    // seed the flung boxes come to rest within the eight seconds.
+    g.seed = 2;
     std::vector<std::string> errors;
     auto game = CreateGame(g, errors);
     for (const auto& e : errors) ADD_FAILURE() << e;
@@ -171,6 +168,15 @@ TEST_P(FallenBoxes, ComeApartAndRestOnTheGround) {
     int onTheGround = 0;
     for (SceneObject* o : leaving) {
         const Vec3 p = o->Position();
+        if (!o->ActiveSelf()) {
+            // Switched off where it lay, once left behind for good: wholly out of the camera's reach.
+            const CameraFollow* follow = e.MainCamera()->Object().Get<CameraFollow>();
+            ASSERT_TRUE(follow);
+            EXPECT_LT(p.z + 2.0f, follow->BackmostZ()) << o->name << " switched off in sight";
+            EXPECT_GT(p.y, 0.1f) << o->name << " sank through the ground";
+            if (p.y < 0.4f) ++onTheGround;
+            continue;
+        }
         const Vec3 v = o->Get<PhysicsBody>()->Velocity();
         EXPECT_GT(p.y, 0.1f) << o->name << " sank through the ground";
         EXPECT_LT(p.y, 1.3f) << o->name << " still stands in a column";
