@@ -85,6 +85,13 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                                   return {};
                               },
                               "", ""));
+    std::string server, player;
+    auto* serverOpt = app.add_option("--server", server,
+                                     "Play for the leaderboard at URL (http://host:port): the board picks the seed, "
+                                     "checks the run by playing it again and ranks it");
+    auto* playerOpt = app.add_option("--player", player, "Your name on the leaderboard");
+    serverOpt->needs(playerOpt)->excludes(shot);
+    playerOpt->needs(serverOpt);
     auto* panelOpt = app.add_flag("--panel", panel, "Open the tuning panel over the game window (F1 shows and hides it)");
     framesOpt->needs(shot);
     shot->needs(framesOpt);
@@ -95,6 +102,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     // A replay brings its own start (seed, level, stored values) and its own input.
     replayOpt->excludes(recordOpt)->excludes(pilotOpt)->excludes(levelOpt)->excludes(seedOpt)->excludes(dataOpt);
     panelOpt->excludes(head)->excludes(check);
+    // The board gives the seed; its runs start from a fresh store (the data directory keeps the setting).
+    serverOpt->excludes(replayOpt)->excludes(seedOpt);
 
     try {
         app.parse(argc, argv);
@@ -133,6 +142,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     cl.windowed.frames = frames;
     cl.windowed.alsoAtFrames = alsoAt;
     if (!windowText.empty()) std::sscanf(windowText.c_str(), "%dx%d", &cl.windowed.width, &cl.windowed.height);
+    cl.headless.server = cl.windowed.server = server;
+    cl.headless.player = cl.windowed.player = player;
     cl.windowed.panel = panel;
     cl.windowed.mute = mute;
     return cl;
