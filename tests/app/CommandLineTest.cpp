@@ -214,5 +214,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"ReplayWithTheAutopilot", {"--headless", "--replay", "a", "--autopilot"}, "excludes"},
         Refusal{"ReplayWithADataDir", {"--headless", "--replay", "a", "--data-dir", "d"}, "excludes"},
         Refusal{"CheckSceneWhileReplaying", {"--check-scene", "a.json", "--replay", "b"}, "excludes"},
-        Refusal{"PanelHeadless", {"--headless", "--panel"}, "excludes"}),
+        Refusal{"PanelHeadless", {"--headless", "--panel"}, "excludes"},
+        // The board picks the seed, and a run on it is the board's own.
+        Refusal{"ServerWithoutPlayer", {"--headless", "--server", "http://127.0.0.1:8080"}, "requires"},
+        Refusal{"PlayerWithoutServer", {"--headless", "--player", "ann"}, "requires"},
+        Refusal{"ServerWithASeed", {"--headless", "--server", "http://x", "--player", "a", "--seed", "4"}, "excludes"},
+        Refusal{"ServerWithAReplay", {"--headless", "--server", "http://x", "--player", "a", "--replay", "r"},
+                "excludes"},
+        Refusal{"ServerWithAScreenshot",
+                {"--server", "http://x", "--player", "a", "--screenshot", "s.png", "--frames", "2"}, "excludes"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
