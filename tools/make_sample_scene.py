@@ -314,7 +314,11 @@ def chunk_columns():
         c += boxes_row(-24 + i * 3.5, (-2.8,))
     for i in range(6):
         c += boxes_row(2 + i * 3.5, (2.8,))
-    c += coins_line(0, -10, 0, 4)
+    c += coins_line(0, -13, -7, 3)
+    # Two thin pillars where the path crosses from one column to the other: a quick
+    # crossing needs a steady hand, and more so the faster the run.
+    c.append(wall("Pillar", -0.5, -0.2, -2))
+    c.append(wall("Pillar", 0.2, 0.6, 0))
     return chunk("Chunk_Columns", c, seed=2)
 
 
@@ -336,22 +340,27 @@ def chunk_bar():
 
 
 def chunk_lanes():
-    c = [wall("Divider", -0.5, 0.5, -4, height=1.4, depth=30)]
-    c += boxes_row(-16, (-2.5,)) + boxes_row(-10, (-2.5,)) + boxes_row(-4, (-2.5,))
-    c += boxes_row(-13, (2.5,)) + boxes_row(2, (2.5,))
-    c += coins_line(2.5, -18, -8, 4)
-    c += [wall("Wall", -TRACK_HALF, -1.8, 20)]
-    c += boxes_row(22, (2.0, 3.6))
+    # The divider's head stands well after the first boxes have led into the left lane, so
+    # the choice of lane is made early; the lanes are wide enough for an unsteady hand.
+    c = [wall("Divider", -0.25, 0.25, 0, height=1.4, depth=20)]
+    c += boxes_row(-22, (-1.5,)) + boxes_row(-16, (-3.0,)) + boxes_row(-8, (-3.0,)) + boxes_row(0, (-3.0,))
+    c += boxes_row(-4, (3.0,)) + boxes_row(4, (3.0,))
+    c += coins_line(3.0, -18, -8, 4)
+    c += [wall("Wall", -TRACK_HALF, -1.8, 22)]
+    c += boxes_row(26, (1.5, 3.2))
     return chunk("Chunk_Lanes", c, seed=5)
 
 
 def chunk_slalom():
-    c = [wall("Gate", -TRACK_HALF, 1.0, -18), wall("Gate", -1.0, TRACK_HALF, 0), wall("Gate", -TRACK_HALF, 1.0, 18)]
+    # The first two gates overlap by one unit, the last one leaves a gap: the weave gets
+    # quicker as the level's speed rises, but it never asks for a dash.
+    c = [wall("Gate", -TRACK_HALF, 0.5, -18), wall("Gate", -0.5, TRACK_HALF, 0), wall("Gate", -TRACK_HALF, -1.0, 16)]
     c += boxes_row(-14, (3.0,)) + boxes_row(-10, (2.0,))
-    c += boxes_row(4, (-3.0,)) + boxes_row(8, (-2.0,))
+    c += boxes_row(3, (-3.0,)) + boxes_row(6, (-2.0,))
     c += boxes_row(22, (3.0,)) + boxes_row(26, (2.0,))
     c += coins_line(3.0, -26, -22, 2) + coins_line(-3.0, -6, -2, 2)
-    c.append(bar("HighBar", -TRACK_HALF, TRACK_HALF, 10, 12.0))
+    # Across the whole road, high: it trims only a tower of about 37 boxes or more.
+    c.append(bar("HighBar", -TRACK_HALF, TRACK_HALF, 24, 20.0))
     return chunk("Chunk_Slalom", c, seed=6)
 
 
@@ -454,7 +463,8 @@ TOWER = dict(
     topDrag=0.075, topForceScale=1.0, topWindScale=0.8, topWindSpeed=0.8, topBalanceLoss=0.5,
     drag=0.075, forceScale=0.5, zSway=0.075, stiffness=0.5, wobble=0.1,
     difficultyWindScale=0.1, difficultyWindSpeed=0.5, BreakDistanceZ=2.0,
-    breakAngles=[[0, 15, 0, 0], [50, 1, 0, 0]],
+    # The lean a box bears, from 18 degrees at the bottom to 3 at box 60: tall towers last.
+    breakAngles=[[0, 18, 0, 0], [60, 3, 0, 0]],
 )
 
 

@@ -38,7 +38,7 @@ TEST(PickedUpBoxes, LeaveTheirGroundRingBehind) {
     TempDir dir;
     GameOptions g;
     g.dataDirectory = dir.path;
-    g.seed = 4;
+    g.seed = 2;
     std::vector<std::string> errors;
     auto game = CreateGame(g, errors);
     for (const auto& e : errors) ADD_FAILURE() << e;
@@ -82,7 +82,7 @@ TEST_P(FallenBoxes, ComeApartAndRestOnTheGround) {
     GameOptions g;
     g.dataDirectory = dir.path;
     // The run the autopilot plays decides how the tower is built and flung; on this
-    // seed the flung boxes come to rest within the eight seconds.
+    // seed the flung boxes come to rest within the ten seconds.
     g.seed = 2;
     std::vector<std::string> errors;
     auto game = CreateGame(g, errors);
