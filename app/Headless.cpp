@@ -11,6 +11,7 @@
 
 #include "app/Autopilot.h"
 #include "app/ClassValues.h"
+#include "app/DailyLaunch.h"
 #include "app/ExitCode.h"
 #include "app/GameStateHash.h"
 #include "app/GameSetup.h"
@@ -18,6 +19,7 @@
 #include "app/Replay.h"
 #include "app/ReplayPlayer.h"
 #include "app/ReplayRecorder.h"
+#include "daily/DailyDate.h"
 #include "level/Global.h"
 #include "level/StoredKeys.h"
 #include "level/StoredProgress.h"
@@ -75,6 +77,7 @@ std::string HeadlessResult::ToJson() const {
     nlohmann::ordered_json j;
     j["result"] = result;
     j["level"] = level;
+    if (!daily.empty()) j["daily"] = daily;
     j["boxes"] = boxesAtFinish;
     j["height"] = heightReached;
     j["score"] = score;
@@ -119,6 +122,8 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
         const auto fresh = ProgramStartClassValues();
         g.classValues = &fresh;
         if (replaying) ApplyReplayHeader(replay, g);
+        if (!replaying) SetUpDailyLaunch(g, options.dailyDay, options.ghostsHidden);
+        if (options.dailyDay > 0 && !replaying) out.daily = DailyDate::Text(options.dailyDay);
         std::vector<std::string> errors;
         int failure = kExitBadInput;
         std::unique_ptr<Game> game = CreateGame(g, errors, nullptr, &failure);

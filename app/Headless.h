@@ -16,6 +16,8 @@ struct HeadlessOptions {
     std::string replayPath;     // non-empty: the run is this replay, played back and verified
     std::string dataDirectory;  // empty: a fresh store of its own, removed afterwards
     std::string scenePath;      // empty: the shipped SampleScene
+    int dailyDay = 0;           // > 0: the daily track of this UTC day (days since 1970-01-01)
+    bool ghostsHidden = false;  // no ghosts this run, whatever the stored setting says
     double maxSeconds = 240;    // simulated seconds before the run counts as unfinished
     bool progress = true;
 };
@@ -23,6 +25,7 @@ struct HeadlessOptions {
 struct HeadlessResult {
     std::string result;  // "finish", "game over" or "unfinished"
     int level = 0;
+    std::string daily;  // the daily track's day (YYYY-MM-DD), or empty
     int boxesAtFinish = 0;
     int heightReached = 0;
     float score = 0;

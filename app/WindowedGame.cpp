@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Autopilot.h"
+#include "app/DailyLaunch.h"
 #include "app/ExitCode.h"
 #include "app/RandomPilot.h"
 #include "app/GameSetup.h"
@@ -148,6 +149,7 @@ int WindowedMain(const WindowedOptions& options) {
     g.logToStderr = true;
     // In a screenshot run nobody is there to close an interstitial.
     g.headlessAds = !options.screenshotPath.empty();
+    SetUpDailyLaunch(g, options.dailyDay, options.ghostsHidden);
     std::vector<std::string> errors;
     int failure = kExitBadInput;
     std::unique_ptr<Game> game = CreateGame(g, errors, std::make_unique<ControllerHaptics>(), &failure);

@@ -5,6 +5,7 @@
 #include "app/CheckScene.h"
 #include "app/CommandLine.h"
 #include "app/Headless.h"
+#include "app/ShopCommand.h"
 #include "app/WindowedGame.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,10 @@ int main(int argc, char** argv) {
             return cl.exitCode;
         case CommandLine::Mode::CheckScene:
             return CheckSceneMain(cl.checkScenePath);
+        case CommandLine::Mode::Shop:
+            return ShopMain(cl.shopDataDirectory);
+        case CommandLine::Mode::Buy:
+            return BuyMain(cl.shopDataDirectory, cl.buyItem);
         case CommandLine::Mode::Headless:
             return HeadlessMain(cl.headless);
         case CommandLine::Mode::Window:

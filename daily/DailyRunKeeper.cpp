@@ -17,9 +17,9 @@
 REGISTER_BEHAVIOUR(DailyRunKeeper);
 
 namespace {
-// A run longer than this is not kept as a ghost (the headless game gives up at 240 s).
-constexpr size_t kStepsKept = 50 * 300;
-constexpr size_t kBoxesPerStepReserved = 24;
+// A run longer than three minutes is not kept as a ghost (levels take well under one).
+constexpr size_t kStepsKept = 50 * 180;
+constexpr size_t kBoxesPerStepReserved = 48;
 constexpr uint32_t kBoxesSampled = 256;
 // The ghost brakes and stands at the finish for this long after it.
 constexpr uint32_t kStepsAfterFinish = 150;

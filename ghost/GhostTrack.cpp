@@ -6,12 +6,15 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <array>
+#include <algorithm>
 
 namespace {
 constexpr char kMagic[8] = {'S', 'W', 'A', 'Y', 'G', 'H', 'S', 'T'};
 constexpr int kValuesPerPose = 8;  // position x y z, rotation x y z w, width
-constexpr double kPositionScale = 64, kRotationScale = 16384, kWidthScale = 256;
+constexpr double kPositionScale = 64, kRotationScale = 1024, kWidthScale = 256;
 constexpr int64_t kValueLimit = int64_t{1} << 30;
+using Values = std::array<int64_t, kValuesPerPose>;
 
 int64_t Quantise(float v, double scale) {
     if (!std::isfinite(v)) return 0;
@@ -21,7 +24,7 @@ int64_t Quantise(float v, double scale) {
     return static_cast<int64_t>(q);
 }
 
-void ToValues(const GhostPose& p, int64_t (&v)[kValuesPerPose]) {
+void ToValues(const GhostPose& p, Values& v) {
     Quat q = p.rotation;
     float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
     if (!(n > 0) || !std::isfinite(n)) q = Quat::Identity(), n = 1;
@@ -37,7 +40,7 @@ void ToValues(const GhostPose& p, int64_t (&v)[kValuesPerPose]) {
     v[7] = Quantise(p.width, kWidthScale);
 }
 
-GhostPose FromValues(const int64_t (&v)[kValuesPerPose]) {
+GhostPose FromValues(const Values& v) {
     GhostPose p;
     p.position = Vec3(static_cast<float>(v[0] / kPositionScale), static_cast<float>(v[1] / kPositionScale),
                       static_cast<float>(v[2] / kPositionScale));
@@ -49,33 +52,40 @@ GhostPose FromValues(const int64_t (&v)[kValuesPerPose]) {
     return p;
 }
 
-// Each pose slot (the runner, then box 0, 1, ...) is predicted from its two
-// steps before: steady motion leaves residuals of zero.
-struct Predictor {
-    struct Slot {
-        int64_t prev[kValuesPerPose]{}, prev2[kValuesPerPose]{};
-        int seen = 0;  // how many of the two steps before had this slot (0..2)
-    };
-    std::vector<Slot> slots;
-    int64_t Guess(size_t slot, int k) const {
-        if (slot >= slots.size()) return 0;
-        const Slot& s = slots[slot];
-        if (s.seen >= 2) return 2 * s.prev[k] - s.prev2[k];
-        if (s.seen == 1) return s.prev[k];
+// The tower's poses are kept relative to the runner and only every
+// kBoxKeyEvery steps (and whenever the box count changes); the steps between
+// are filled in by interpolation when the file is read. A box is predicted
+// from the key before: its own values there, moved as the box under it moved
+// since (a swaying tower moves as a chain), so a steady sway leaves residuals
+// near zero. The runner is predicted from its two steps before.
+constexpr uint32_t kBoxKeyEvery = 10;
+
+struct BoxPredictor {
+    std::vector<Values> prev, cur;  // the key before, the key being written or read
+    void Begin() { cur.clear(); }
+    int64_t Guess(size_t i, int k) const {
+        if (i < prev.size() && i > 0 && i - 1 < cur.size()) return prev[i][k] + (cur[i - 1][k] - prev[i - 1][k]);
+        if (i < prev.size()) return prev[i][k];
+        if (i > 0 && i - 1 < cur.size()) return cur[i - 1][k];
         return 0;
     }
-    // After a step with `count` slots in use.
-    void Took(size_t slot, const int64_t (&v)[kValuesPerPose]) {
-        if (slot >= slots.size()) slots.resize(slot + 1);
-        Slot& s = slots[slot];
-        std::memcpy(s.prev2, s.prev, sizeof s.prev);
-        std::memcpy(s.prev, v, sizeof s.prev);
-        s.seen = std::min(2, s.seen + 1);
-    }
-    void Drop(size_t fromSlot) {
-        for (size_t i = fromSlot; i < slots.size(); ++i) slots[i].seen = 0;
+    void End() { prev.swap(cur); }
+};
+
+struct RunnerPredictor {
+    Values prev{}, prev2{};
+    int seen = 0;
+    int64_t Guess(int k) const { return seen >= 2 ? 2 * prev[k] - prev2[k] : seen == 1 ? prev[k] : 0; }
+    void Took(const Values& v) {
+        prev2 = prev;
+        prev = v;
+        seen = std::min(2, seen + 1);
     }
 };
+
+bool IsKey(size_t step, size_t steps, uint32_t count, uint32_t lastKeyCount) {
+    return step % kBoxKeyEvery == 0 || step + 1 == steps || count != lastKeyCount;
+}
 
 uint64_t ZigZag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
 int64_t UnZigZag(uint64_t u) { return static_cast<int64_t>(u >> 1) ^ -static_cast<int64_t>(u & 1); }
@@ -244,16 +254,30 @@ std::string EncodeGhost(const GhostTrack& track) {
 
     std::string payload;
     PackWriter w(payload);
-    Predictor pred;
-    int64_t v[kValuesPerPose];
-    for (const GhostFrame& f : track.frames) {
-        w.Varint(f.boxCount);
-        for (uint32_t slot = 0; slot <= f.boxCount; ++slot) {
-            ToValues(slot == 0 ? f.runner : track.boxes[f.firstBox + slot - 1], v);
-            for (int k = 0; k < kValuesPerPose; ++k) w.Varint(ZigZag(v[k] - pred.Guess(slot, k)));
-            pred.Took(slot, v);
+    RunnerPredictor runner;
+    BoxPredictor boxes;
+    Values v, r;
+    uint32_t lastKeyCount = UINT32_MAX;
+    for (size_t step = 0; step < track.frames.size(); ++step) {
+        const GhostFrame& f = track.frames[step];
+        ToValues(f.runner, r);
+        for (int k = 0; k < kValuesPerPose; ++k) w.Varint(ZigZag(r[k] - runner.Guess(k)));
+        runner.Took(r);
+        // 0: the tower is not kept at this step; else its box count + 1, then its boxes.
+        if (!IsKey(step, track.frames.size(), f.boxCount, lastKeyCount)) {
+            w.Varint(0);
+            continue;
         }
-        pred.Drop(f.boxCount + 1);
+        lastKeyCount = f.boxCount;
+        w.Varint(uint64_t{f.boxCount} + 1);
+        boxes.Begin();
+        for (uint32_t i = 0; i < f.boxCount; ++i) {
+            ToValues(track.boxes[f.firstBox + i], v);
+            for (int k = 0; k < 3; ++k) v[k] -= r[k];
+            for (int k = 0; k < kValuesPerPose; ++k) w.Varint(ZigZag(v[k] - boxes.Guess(i, k)));
+            boxes.cur.push_back(v);
+        }
+        boxes.End();
     }
     w.End();
     PutU32(out, static_cast<uint32_t>(payload.size()));
@@ -304,38 +328,80 @@ bool DecodeGhost(const std::string& bytes, GhostTrack& out, std::string& error) 
     if (payloadLength != body.size() - r.at) return error = "its poses are cut short or run on past their end", false;
 
     PackReader pr(reinterpret_cast<const uint8_t*>(body.data()) + r.at, payloadLength);
-    Predictor pred;
-    t.frames.reserve(frameCount);
-    int64_t v[kValuesPerPose];
-    for (uint32_t i = 0; i < frameCount; ++i) {
-        uint64_t count = 0;
-        if (!pr.Varint(count)) return error = "its poses end at step " + std::to_string(i), false;
-        if (count > GhostTrack::kMaxBoxesPerFrame)
-            return error = "step " + std::to_string(i) + " has more boxes than a tower can carry", false;
-        if (t.boxes.size() + count > GhostTrack::kMaxBoxPoses)
-            return error = "more box poses than a ghost may have", false;
-        GhostFrame f;
-        f.firstBox = static_cast<uint32_t>(t.boxes.size());
-        f.boxCount = static_cast<uint32_t>(count);
-        for (uint32_t slot = 0; slot <= count; ++slot) {
-            for (int k = 0; k < kValuesPerPose; ++k) {
-                uint64_t u = 0;
-                if (!pr.Varint(u)) return error = "its poses end at step " + std::to_string(i), false;
-                const int64_t residual = UnZigZag(u);
-                const int64_t guess = pred.Guess(slot, k);
-                if (residual > 4 * kValueLimit || residual < -4 * kValueLimit) return error = "a pose out of range", false;
-                v[k] = guess + residual;
-                if (v[k] > kValueLimit || v[k] < -kValueLimit)
-                    return error = "a pose out of range at step " + std::to_string(i), false;
-            }
-            pred.Took(slot, v);
-            if (slot == 0) f.runner = FromValues(v);
-            else t.boxes.push_back(FromValues(v));
+    RunnerPredictor runner;
+    BoxPredictor boxes;
+    // Per step its runner's values; per key step its boxes' values (relative to the runner).
+    std::vector<Values> runners;
+    std::vector<uint32_t> keySteps;
+    std::vector<std::vector<Values>> keys;
+    // The file's own claim is not trusted for room: it grows as the steps are read.
+    runners.reserve(std::min<uint32_t>(frameCount, 4096));
+    uint64_t posesSoFar = 0;
+    auto read = [&](int64_t guess, int64_t& value, uint32_t step) {
+        uint64_t u = 0;
+        if (!pr.Varint(u)) return error = "its poses end at step " + std::to_string(step), false;
+        const int64_t residual = UnZigZag(u);
+        if (residual > 4 * kValueLimit || residual < -4 * kValueLimit)
+            return error = "a pose out of range at step " + std::to_string(step), false;
+        value = guess + residual;
+        if (value > 2 * kValueLimit || value < -2 * kValueLimit)
+            return error = "a pose out of range at step " + std::to_string(step), false;
+        return true;
+    };
+    for (uint32_t step = 0; step < frameCount; ++step) {
+        Values rv;
+        for (int k = 0; k < kValuesPerPose; ++k)
+            if (!read(runner.Guess(k), rv[k], step)) return false;
+        runner.Took(rv);
+        runners.push_back(rv);
+        uint64_t mark = 0;
+        if (!pr.Varint(mark)) return error = "its poses end at step " + std::to_string(step), false;
+        if (mark == 0) {
+            if (step == 0) return error = "its first step has no tower", false;
+            continue;
         }
-        pred.Drop(count + 1);
-        t.frames.push_back(f);
+        const uint64_t count = mark - 1;
+        if (count > GhostTrack::kMaxBoxesPerFrame)
+            return error = "step " + std::to_string(step) + " has more boxes than a tower can carry", false;
+        posesSoFar += count * kBoxKeyEvery;
+        if (posesSoFar > GhostTrack::kMaxBoxPoses) return error = "more box poses than a ghost may have", false;
+        boxes.Begin();
+        for (uint32_t i = 0; i < count; ++i) {
+            Values v;
+            for (int k = 0; k < kValuesPerPose; ++k)
+                if (!read(boxes.Guess(i, k), v[k], step)) return false;
+            boxes.cur.push_back(v);
+        }
+        keySteps.push_back(step);
+        keys.push_back(boxes.cur);
+        boxes.End();
     }
     if (!pr.AtEnd()) return error = "bytes after its last step", false;
+
+    // Every step gets its tower: a key's own, or between two keys the two
+    // blended (the boxes both keys have; one the next key lacks is held).
+    t.frames.reserve(frameCount);
+    size_t key = 0;
+    Values v;
+    for (uint32_t step = 0; step < frameCount; ++step) {
+        while (key + 1 < keySteps.size() && keySteps[key + 1] <= step) ++key;
+        GhostFrame f;
+        f.runner = FromValues(runners[step]);
+        f.firstBox = static_cast<uint32_t>(t.boxes.size());
+        const std::vector<Values>& a = keys[key];
+        const bool between = keySteps[key] != step && key + 1 < keySteps.size();
+        const size_t blended = between ? std::min(a.size(), keys[key + 1].size()) : 0;
+        const double s = between ? static_cast<double>(step - keySteps[key]) / (keySteps[key + 1] - keySteps[key]) : 0;
+        f.boxCount = static_cast<uint32_t>(a.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            for (int k = 0; k < kValuesPerPose; ++k) {
+                const double x = i < blended ? a[i][k] + (keys[key + 1][i][k] - a[i][k]) * s : static_cast<double>(a[i][k]);
+                v[k] = static_cast<int64_t>(std::llround(x)) + (k < 3 ? runners[step][k] : 0);
+            }
+            t.boxes.push_back(FromValues(v));
+        }
+        t.frames.push_back(f);
+    }
     out = std::move(t);
     return true;
 }

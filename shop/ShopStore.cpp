@@ -29,7 +29,7 @@ bool Choose(StoredSettings& s, const ShopItem& item) {
     return true;
 }
 
-BuyResult Buy(StoredSettings& s, const ShopItem& item, int commitTries) {
+BuyResult Buy(StoredSettings& s, const ShopItem& item, int commitTries, void (*beforeCommit)()) {
     if (Owns(s, item)) {
         Choose(s, item);
         return BuyResult::AlreadyOwned;
@@ -43,6 +43,7 @@ BuyResult Buy(StoredSettings& s, const ShopItem& item, int commitTries) {
     s.Write(StoredKeys::CoinsSaved, coins - item.price);
     s.Write(owned, 1);
     s.Write(choiceKey, item.code);
+    if (beforeCommit) beforeCommit();
     bool saved = false;
     for (int i = 0; i < std::max(1, commitTries) && !saved; ++i) saved = s.Flush();
     if (saved) return BuyResult::Bought;

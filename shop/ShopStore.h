@@ -37,7 +37,8 @@ const ShopItem& Chosen(const StoredSettings& s, ShopKind kind);
 bool Choose(StoredSettings& s, const ShopItem& item);
 // `commitTries`: how many flushes a busy store gets (each waits a couple of
 // milliseconds); a frame of the game gives one, the command line more.
-BuyResult Buy(StoredSettings& s, const ShopItem& item, int commitTries = 1);
+// `beforeCommit` runs between the writes and the commit (a test's kill lands there).
+BuyResult Buy(StoredSettings& s, const ShopItem& item, int commitTries = 1, void (*beforeCommit)() = nullptr);
 // The cheapest item not yet owned, or null when everything is.
 const ShopItem* NextPurchase(const StoredSettings& s);
 // Coins still missing for an item (0 when the coins reach).

@@ -510,6 +510,8 @@ def main_camera():
             comp("BoxCollider", size=[8, 8, 0.1], isTrigger=True),
             comp("StartGame", Slider="/MainMenuCanvas/HowToPlay/Hand"),
         ]),
+        # The daily track's attempts, best of the day and its ghost.
+        obj("DailyKeeper", components=[comp("DailyRunKeeper")]),
     ])
 
 
@@ -560,6 +562,21 @@ def main_menu():
         label("Title", "SWAYSTACK", (0, 390, 0), size=88, color=(1, 1, 1, 1), outline=(0.1, 0.15, 0.35, 0.8)),
         label("Subtitle", "stack high, sway low", (0, 320, 0), size=34, color=(1, 0.95, 0.8, 1)),
         label("Level", "LEVEL : 1", (0, 230, 0), size=52, color=(1, 0.85, 0.25, 1)),
+        # The records kept and what the next purchase needs.
+        obj("Records", position=(0, 172, 0), components=[comp("MenuRecords")], children=[
+            label("Best", "BEST 0   HEIGHT 0", (0, 0, 0), size=30, color=(1, 1, 1, 0.95)),
+            label("Next", "NEXT:", (0, -36, 0), size=24, color=(1, 0.95, 0.75, 0.95)),
+        ]),
+        # Above the middle of the screen, which a tap to start is free to hit.
+        menu_button("Daily", (-95, 68, 0), (330, 84), (0.95, 0.45, 0.2, 0.9),
+                    comp("DailyButton", LevelLabel="/MainMenuCanvas/Level"), [
+            label("Caption", "DAILY TRACK", (0, 13, 0), size=32),
+            label("Standing", "LEVEL 1   TRIES 0   STREAK 0", (0, -21, 0), size=20, color=(1, 1, 1, 0.9)),
+        ]),
+        menu_button("Shop", (175, 68, 0), (170, 84), (0.2, 0.55, 0.95, 0.9),
+                    comp("ShopButton", Panel="/ShopCanvas/Panel", Action="open"), [
+            label("Caption", "SHOP", (0, 0, 0), size=36),
+        ]),
         anchored(coin_counter("Coins", (200, 580, 0)), *TOP_RIGHT),
         sprite("HowToPlay", "box", (0, -240, 0), (420, 36), (1, 1, 1, 0.55), children=[
             sprite("Hand", "hand", (0, -20, 0), (110, 110), (1, 1, 1, 1), components=[
@@ -567,6 +584,43 @@ def main_menu():
         ]),
         label("TapToStart", "TAP TO START", (0, -420, 0), size=58, components=[comp("AnimateTapToContinue")]),
     ], order=1)
+
+
+def menu_button(name, position, size, color, behaviour, children):
+    """A rounded button of the menu; its behaviour takes the press, so the tap does not start the run."""
+    return image(name, position, size, color, radius=size[1] / 2, components=[behaviour], children=children)
+
+
+def shop_button(name, action, position, size, color, text, text_size=36):
+    return menu_button(name, position, size, color, comp("ShopButton", Panel="/ShopCanvas/Panel", Action=action), [
+        label("Caption", text, (0, 0, 0), size=text_size),
+    ])
+
+
+def shop():
+    """The shop's page: one item at a time, previewed, with its price and a buy or wear button."""
+    return canvas("ShopCanvas", [
+        # Swallows every press that misses a button, so nothing reaches the run's start.
+        screen_fill("Dim", (0.03, 0.04, 0.1, 0.55), components=[comp("ShopButton", Panel="/ShopCanvas/Panel", Action="")]),
+        image("Panel", (0, -40, 0), (600, 820), (0.12, 0.14, 0.25, 0.94), radius=36, components=[
+            comp("ShopPanel", Page="/ShopCanvas", ItemName="/ShopCanvas/Panel/Name", ItemKind="/ShopCanvas/Panel/Kind",
+                 ItemState="/ShopCanvas/Panel/State", Coins="/ShopCanvas/Panel/Coins",
+                 Action="/ShopCanvas/Panel/Act", SwatchMain="/ShopCanvas/Panel/SwatchMain",
+                 SwatchAccent="/ShopCanvas/Panel/SwatchAccent"),
+        ], children=[
+            label("Title", "SHOP", (0, 350, 0), size=60, color=(1, 0.85, 0.3, 1)),
+            coin_counter("Coins", (-40, 280, 0)),
+            label("Kind", "OUTFIT  1 / 10", (0, 205, 0), size=26, color=(1, 1, 1, 0.8)),
+            label("Name", "CLASSIC", (0, 140, 0), size=56),
+            sprite("SwatchMain", "box", (-70, 10, 0), (130, 130), (1, 1, 1, 1)),
+            sprite("SwatchAccent", "box", (70, 10, 0), (130, 130), (1, 1, 1, 1)),
+            label("State", "OWNED", (0, -110, 0), size=30, color=(1, 0.95, 0.75, 1)),
+            shop_button("Prev", "prev", (-220, 10, 0), (96, 96), (1, 1, 1, 0.2), "<", 52),
+            shop_button("Next", "next", (220, 10, 0), (96, 96), (1, 1, 1, 0.2), ">", 52),
+            shop_button("Act", "act", (0, -210, 0), (360, 88), (0.2, 0.75, 0.35, 0.95), "BUY"),
+            shop_button("Back", "close", (0, -330, 0), (260, 72), (1, 1, 1, 0.2), "BACK", 32),
+        ]),
+    ], active=True, order=5)
 
 
 def in_game():
@@ -691,7 +745,7 @@ def scene():
         ground(40, z=-20),
         rails(40, z=-20),
         start_chunk(),
-        main_menu(), in_game(), end_game(), game_over(),
+        main_menu(), in_game(), end_game(), game_over(), shop(),
         level_theme(),
         obj("AdsManager", components=[comp("AdsManager", AdsKey="swaystack-local-7f3a", SimulatedFillRate=0.9,
                                            SimulatedLatency=0.8, InterstitialAutoClose=0)]),
