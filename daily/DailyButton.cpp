@@ -27,9 +27,9 @@ void DailyButton::OnStart() {
     if (day <= 0) return;
     const DailyStanding s = DailyResults::Read(Settings(), day);
     if (s.finished)
-        std::snprintf(line, sizeof line, "BEST %d   TRIES %d   STREAK %d", s.bestScore, s.attempts, s.streak);
+        std::snprintf(line, sizeof line, "BEST %d  TRIES %d  STREAK %d", s.bestScore, s.attempts, s.streak);
     else
-        std::snprintf(line, sizeof line, "LEVEL %d   TRIES %d   STREAK %d", DailySeed::Level(day), s.attempts,
+        std::snprintf(line, sizeof line, "LEVEL %d  TRIES %d  STREAK %d", DailySeed::Level(day), s.attempts,
                       s.streak);
     SetText(ChildLabel(ObjectPtr(), 1), line);
 }

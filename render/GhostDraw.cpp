@@ -48,7 +48,7 @@ void AddGhosts(const GhostFigures& ghosts, const Font* font, FigureParts& parts,
         }
         if (!font || !f.label || !*f.label) continue;
         // The name floats above the tower and turns to the camera.
-        const float s = 0.022f;
+        const float s = 0.016f;
         UiPlacement at{Pose{Vec3{f.runner.position.x, top + 0.3f, f.runner.position.z}, out.camera.rotation,
                             Vec3{s, s, s}},
                        false};

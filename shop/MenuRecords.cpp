@@ -32,7 +32,7 @@ void MenuRecords::Show() {
         std::snprintf(line, sizeof line, "NEXT: %s %s %d  (%d TO GO)", next->name,
                       next->kind == ShopKind::Outfit ? "OUTFIT" : "BOXES", next->price, shortBy);
     else
-        std::snprintf(line, sizeof line, "NEXT: %s %s %d  - BUY IT IN THE SHOP", next->name,
+        std::snprintf(line, sizeof line, "READY TO BUY: %s %s %d", next->name,
                       next->kind == ShopKind::Outfit ? "OUTFIT" : "BOXES", next->price);
     SetText(ChildLabel(ObjectPtr(), 1), line);
 }

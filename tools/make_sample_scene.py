@@ -568,14 +568,14 @@ def main_menu():
             label("Next", "NEXT:", (0, -36, 0), size=24, color=(1, 0.95, 0.75, 0.95)),
         ]),
         # Above the middle of the screen, which a tap to start is free to hit.
-        menu_button("Daily", (-95, 68, 0), (330, 84), (0.95, 0.45, 0.2, 0.9),
+        menu_button("Daily", (-80, 68, 0), (380, 84), (0.95, 0.45, 0.2, 0.9),
                     comp("DailyButton", LevelLabel="/MainMenuCanvas/Level"), [
             label("Caption", "DAILY TRACK", (0, 13, 0), size=32),
-            label("Standing", "LEVEL 1   TRIES 0   STREAK 0", (0, -21, 0), size=20, color=(1, 1, 1, 0.9)),
+            label("Standing", "LEVEL 1  TRIES 0  STREAK 0", (0, -21, 0), size=19, color=(1, 1, 1, 0.9)),
         ]),
-        menu_button("Shop", (175, 68, 0), (170, 84), (0.2, 0.55, 0.95, 0.9),
+        menu_button("Shop", (195, 68, 0), (140, 84), (0.2, 0.55, 0.95, 0.9),
                     comp("ShopButton", Panel="/ShopCanvas/Panel", Action="open"), [
-            label("Caption", "SHOP", (0, 0, 0), size=36),
+            label("Caption", "SHOP", (0, 0, 0), size=34),
         ]),
         anchored(coin_counter("Coins", (200, 580, 0)), *TOP_RIGHT),
         sprite("HowToPlay", "box", (0, -240, 0), (420, 36), (1, 1, 1, 0.55), children=[
@@ -601,24 +601,25 @@ def shop():
     """The shop's page: one item at a time, previewed, with its price and a buy or wear button."""
     return canvas("ShopCanvas", [
         # Swallows every press that misses a button, so nothing reaches the run's start.
-        screen_fill("Dim", (0.03, 0.04, 0.1, 0.55), components=[comp("ShopButton", Panel="/ShopCanvas/Panel", Action="")]),
-        image("Panel", (0, -40, 0), (600, 820), (0.12, 0.14, 0.25, 0.94), radius=36, components=[
+        screen_fill("Dim", (0.03, 0.04, 0.1, 0.3), components=[comp("ShopButton", Panel="/ShopCanvas/Panel", Action="")]),
+        # Above the runner, who wears the outfit looked at: the preview.
+        image("Panel", (0, 200, 0), (600, 640), (0.12, 0.14, 0.25, 0.94), radius=36, components=[
             comp("ShopPanel", Page="/ShopCanvas", ItemName="/ShopCanvas/Panel/Name", ItemKind="/ShopCanvas/Panel/Kind",
                  ItemState="/ShopCanvas/Panel/State", Coins="/ShopCanvas/Panel/Coins",
                  Action="/ShopCanvas/Panel/Act", SwatchMain="/ShopCanvas/Panel/SwatchMain",
                  SwatchAccent="/ShopCanvas/Panel/SwatchAccent"),
         ], children=[
-            label("Title", "SHOP", (0, 350, 0), size=60, color=(1, 0.85, 0.3, 1)),
-            coin_counter("Coins", (-40, 280, 0)),
-            label("Kind", "OUTFIT  1 / 10", (0, 205, 0), size=26, color=(1, 1, 1, 0.8)),
-            label("Name", "CLASSIC", (0, 140, 0), size=56),
-            sprite("SwatchMain", "box", (-70, 10, 0), (130, 130), (1, 1, 1, 1)),
-            sprite("SwatchAccent", "box", (70, 10, 0), (130, 130), (1, 1, 1, 1)),
-            label("State", "OWNED", (0, -110, 0), size=30, color=(1, 0.95, 0.75, 1)),
-            shop_button("Prev", "prev", (-220, 10, 0), (96, 96), (1, 1, 1, 0.2), "<", 52),
-            shop_button("Next", "next", (220, 10, 0), (96, 96), (1, 1, 1, 0.2), ">", 52),
-            shop_button("Act", "act", (0, -210, 0), (360, 88), (0.2, 0.75, 0.35, 0.95), "BUY"),
-            shop_button("Back", "close", (0, -330, 0), (260, 72), (1, 1, 1, 0.2), "BACK", 32),
+            label("Title", "SHOP", (0, 268, 0), size=56, color=(1, 0.85, 0.3, 1)),
+            coin_counter("Coins", (-30, 210, 0)),
+            label("Kind", "OUTFIT  1 / 10", (0, 155, 0), size=26, color=(1, 1, 1, 0.8)),
+            label("Name", "CLASSIC", (0, 102, 0), size=54),
+            sprite("SwatchMain", "box", (-62, 0, 0), (110, 110), (1, 1, 1, 1)),
+            sprite("SwatchAccent", "box", (62, 0, 0), (110, 110), (1, 1, 1, 1)),
+            label("State", "OWNED", (0, -92, 0), size=28, color=(1, 0.95, 0.75, 1)),
+            shop_button("Prev", "prev", (-210, 0, 0), (96, 96), (1, 1, 1, 0.2), "<", 52),
+            shop_button("Next", "next", (210, 0, 0), (96, 96), (1, 1, 1, 0.2), ">", 52),
+            shop_button("Act", "act", (0, -170, 0), (340, 80), (0.2, 0.75, 0.35, 0.95), "BUY"),
+            shop_button("Back", "close", (0, -262, 0), (240, 64), (1, 1, 1, 0.2), "BACK", 30),
         ]),
     ], active=True, order=5)
 
