@@ -51,10 +51,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     auto* head = app.add_flag("--headless", headless, "Play one level with no window and print a JSON summary");
     auto* pilotOpt = app.add_option("--autopilot", pilot,
                                     "Let the autopilot steer (through the pointer, as a finger would); "
-                                    "`--autopilot random` drags, taps and pauses at random")
+                                    "`--autopilot random` drags, taps and pauses at random; `--autopilot human` and "
+                                    "`human-slow` plan like it behind a person's reaction time, finger and aim")
                          ->expected(0, 1)
                          ->default_str("good")
-                         ->check(CLI::IsMember({"good", "random"}));
+                         ->check(CLI::IsMember({"good", "random", "human", "human-slow"}));
     auto* levelOpt = app.add_option("--level", levelText, "Set the stored level before the run")
                          ->check(WholeNumber<int>(1, INT_MAX, level));
     auto* seedOpt = app.add_option("--seed", seedText, "Seed every random draw, so a run repeats exactly")
@@ -157,8 +158,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     cl.headless.ghostsHidden = cl.windowed.ghostsHidden = ghosts == "off";
     cl.mode = headless ? CommandLine::Mode::Headless : CommandLine::Mode::Window;
     const PilotKind pilotKind = pilotOpt->count() == 0 ? PilotKind::None
-                                : pilot == "random"    ? PilotKind::Random
-                                                       : PilotKind::Autopilot;
+                                : pilot == "random"     ? PilotKind::Random
+                                : pilot == "human"      ? PilotKind::Human
+                                : pilot == "human-slow" ? PilotKind::HumanSlow
+                                                        : PilotKind::Autopilot;
     cl.headless.autopilot = cl.windowed.autopilot = pilotKind == PilotKind::Autopilot;
     cl.headless.pilot = cl.windowed.pilot = pilotKind;
     cl.headless.recordPath = cl.windowed.recordPath = record;

@@ -7,7 +7,6 @@
 #include "app/ClassValues.h"
 #include "app/SwitchedHaptics.h"
 #include "app/ExitCode.h"
-#include "app/GhostVersion.h"
 #include "app/Replay.h"
 #include "ghost/GhostContext.h"
 #include "level/StoredKeys.h"
@@ -108,7 +107,7 @@ std::unique_ptr<Game> CreateGame(const GameOptions& options, std::vector<std::st
     game->scenePath = scenePath;
     game->startValues = e.settings->All();
     game->adsCloseThemselves = options.headlessAds;
-    GhostContext::SimulationVersion = GhostSimulationVersion();
+    GhostContext::SimulationVersion = static_cast<uint32_t>(SimulationVersion());
     SceneContentHash(scenePath, GhostContext::SceneHash, ignored);
     RegisterSceneData(e, "SampleScene", std::move(scene));
     e.LoadSceneNow("SampleScene");

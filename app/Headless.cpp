@@ -13,7 +13,9 @@
 #include "app/ClassValues.h"
 #include "app/DailyLaunch.h"
 #include "app/ExitCode.h"
+#include "app/GameOverCause.h"
 #include "app/GameStateHash.h"
+#include "app/HumanPilot.h"
 #include "app/GameSetup.h"
 #include "app/RandomPilot.h"
 #include "app/Replay.h"
@@ -86,6 +88,12 @@ std::string HeadlessResult::ToJson() const {
     j["wallSeconds"] = wallSeconds;
     j["stateHash"] = HashText(stateHash);
     j["finite"] = finite;
+    j["runSeconds"] = runSeconds;
+    if (result == "game over") {
+        j["gameOverChunk"] = gameOverChunk;
+        j["gameOverObstacle"] = gameOverObstacle;
+        j["gameOverFace"] = gameOverFace;
+    }
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -144,6 +152,9 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
             const PilotKind pilotKind = options.autopilot ? PilotKind::Autopilot : options.pilot;
             Autopilot pilot;
             RandomPilot erratic(options.seed);
+            HumanPilot person(options.seed,
+                              pilotKind == PilotKind::HumanSlow ? HumanPilot::HumanSlow() : HumanPilot::Human());
+            double runStart = -1;
             // The bar redraws itself in place on a terminal; a log gets the last state only.
             const bool live = options.progress && isatty(fileno(stderr));
             double finishedAt = -1;
@@ -160,6 +171,7 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
                     if (e.time.realTime >= options.maxSeconds) break;
                     if (pilotKind == PilotKind::Autopilot) pilot.BeforeFrame(e);
                     else if (pilotKind == PilotKind::Random) erratic.BeforeFrame(e);
+                    else if (pilotKind == PilotKind::Human || pilotKind == PilotKind::HumanSlow) person.BeforeFrame(e);
                 }
                 recorder.BeforeFrame(e, dt);
                 e.Frame(dt);
@@ -180,7 +192,11 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
                     finished = over = false;
                     finishedAt = -1;
                     out.boxesAtFinish = out.heightReached = 0;
+                    runStart = -1;
+                    out.runSeconds = 0;
+                    out.gameOverChunk.clear(), out.gameOverObstacle.clear(), out.gameOverFace.clear();
                 }
+                if (runStart < 0 && !Global::GameStop && !nextRun) runStart = e.time.realTime;
                 if (!reloaded && !nextRun) {
                     out.heightReached = pc ? pc->MaxHeighReached : 0;
                     out.score = Global::CurrentScore;
@@ -189,9 +205,17 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
                     if (Active(global->EndGameCanvas)) {
                         finished = true;
                         out.boxesAtFinish = tower ? tower->NumberOfBox() : 0;
+                        if (runStart >= 0) out.runSeconds = e.time.realTime - runStart;
                     } else if (Active(global->GameOverCanvas)) {
                         over = true;
                         finishedAt = e.time.realTime;
+                        if (runStart >= 0) out.runSeconds = e.time.realTime - runStart;
+                        if (global->Player) {
+                            const GameOverCause cause = FindGameOverCause(e, *global->Player);
+                            out.gameOverChunk = cause.chunk;
+                            out.gameOverObstacle = cause.obstacle;
+                            out.gameOverFace = cause.face;
+                        }
                     }
                 }
                 // A won level ends once the character has stopped and the result panel has counted up.
@@ -212,6 +236,7 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
             out.stateHash = GameStateHash(e);
             out.finite = GameStateFinite(e);
             recorder.Finish(e, out.result);
+            out.recordFailed = recorder.StreamFailed();
             if (replaying) Verify(replay, player, out);
         }
     }
@@ -227,6 +252,8 @@ int HeadlessMain(const HeadlessOptions& options) {
     HeadlessResult r;
     if (!PlayHeadless(options, r)) return r.failure ? r.failure : kExitBadInput;
     std::printf("%s\n", r.ToJson().c_str());
+    // The run was played, but the recording asked for is cut short.
+    if (r.recordFailed) return kExitReplayRefused;
     if (options.replayPath.empty()) return kExitOk;
     if (!r.verified) {
         std::fprintf(stderr, "swaystack: %s: %s\n", options.replayPath.c_str(), r.mismatch.c_str());

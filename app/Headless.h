@@ -34,9 +34,15 @@ struct HeadlessResult {
     double wallSeconds = 0;
     uint64_t stateHash = 0;  // GameStateHash at the end of the run
     bool finite = true;      // every number in that state finite at the end
+    // Simulated seconds from the start of the run to the finish line or the game over (0: never started).
+    double runSeconds = 0;
+    // At a game over: the chunk, the obstacle (name@z in its chunk) and its face the character met.
+    std::string gameOverChunk, gameOverObstacle, gameOverFace;
     // Replays: whether the final hash matched the recorded one, and if not, why.
     bool verified = false;
     std::string mismatch;
+    // The --record file could not be written to the end.
+    bool recordFailed = false;
     // When the run could not start: the exit code that says why (ExitCode).
     int failure = 0;
     // One line of JSON; numbers round-trip (a score of 1234567.5 is not cut to 6 digits).

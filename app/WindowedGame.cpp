@@ -8,6 +8,7 @@
 
 #include "app/Autopilot.h"
 #include "app/DailyLaunch.h"
+#include "app/HumanPilot.h"
 #include "app/ExitCode.h"
 #include "app/RandomPilot.h"
 #include "app/GameSetup.h"
@@ -184,9 +185,11 @@ int WindowedMain(const WindowedOptions& options) {
     w.tool = &panel;
     Autopilot pilot;
     RandomPilot erratic(game->seed);
+    HumanPilot person(game->seed, pilotKind == PilotKind::HumanSlow ? HumanPilot::HumanSlow() : HumanPilot::Human());
     const int rc = RunWindowed(*game->engine, w, [&](Engine& e, float dt) {
         if (pilotKind == PilotKind::Autopilot) pilot.BeforeFrame(e);
         else if (pilotKind == PilotKind::Random) erratic.BeforeFrame(e);
+        else if (pilotKind == PilotKind::Human || pilotKind == PilotKind::HumanSlow) person.BeforeFrame(e);
         recorder.BeforeFrame(e, dt);
         sound.Sync();
     });
@@ -196,6 +199,7 @@ int WindowedMain(const WindowedOptions& options) {
     const bool finished = global && global->EndGameCanvas && global->EndGameCanvas->ActiveInHierarchy();
     const bool over = global && global->GameOverCanvas && global->GameOverCanvas->ActiveInHierarchy();
     recorder.Finish(e, finished ? "finish" : over ? "game over" : "unfinished");
+    if (rc == kExitOk && recorder.StreamFailed()) return kExitReplayRefused;
     return rc;
 #else
     (void)options;

@@ -7,12 +7,12 @@
 // which are resolved at the start of the next step or query. Nothing in the
 // per-step path allocates once the vectors have grown to the scene's size.
 //
-// Static colliders sleep in Bullet and are re-boxed here when moved; a collider
-// is looked at again only when its object's world pose stamp, its centre or its
-// size changed. A kinematic body that holds still sleeps too ("rests": Bullet
-// skips working out its pose, velocity and box again) and wakes when moved or
-// given a velocity; its pairs are still tested and the broadphase still sees it
-// at its turn, so resting changes nothing the game can see, down to the last bit.
+// Standalone colliders (static ones, and triggers moving with a body) are
+// re-boxed here when moved, never by Bullet; a collider is looked at again only
+// when its object's world pose stamp, its centre or its size changed. A
+// kinematic body that holds still sleeps ("rests": Bullet skips working out its
+// pose, velocity and box again) and wakes when moved or given a velocity; its
+// pairs are still tested, so it meets what comes to it as when awake.
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 
 #include <cmath>
@@ -253,6 +253,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o) {
     world.setGravity(ToBt(appliedGravity));
     // Sleeping static objects are re-boxed only when they move (SyncStandalone).
     world.setForceUpdateAllAabbs(false);
+    broadphase.m_deferedcollide = true;
     world.getPairCache()->setOverlapFilterCallback(&filter);
     points.reserve(256);
     touching.reserve(128);
@@ -714,7 +715,7 @@ void PhysicsWorld::Impl::SyncStandalone(Collider::Impl& c) {
     c.object.setInterpolationWorldTransform(t);
     c.placedPosition = pos;
     c.placedRotation = p.rotation;
-    if (!c.body) world.updateSingleAabb(&c.object);  // asleep, so Bullet would not look
+    world.Rebox(&c.object);  // Bullet re-boxes only bodies (DynamicsWorld::updateAabbs)
     if (grown) ForgetContacts(c.object);
 }
 

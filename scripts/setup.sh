@@ -16,6 +16,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth libgl1-mesa-dri libegl1 libgles2
   imagemagick  # import: the tests' picture of what the X server shows of the game window
+  python3-matplotlib  # tools/balance.py: the plot of the difficulty curve
 )
 
 missing=()

@@ -81,7 +81,7 @@ bullet_build="$deps/bullet-build"
 bullet_libs="$bullet_build/src/BulletDynamics/libBulletDynamics.a;$bullet_build/src/BulletCollision/libBulletCollision.a;$bullet_build/src/LinearMath/libLinearMath.a"
 if [ ! -f "$bullet_build/build.ninja" ]; then
   emcmake cmake -S "$bullet_src" -B "$bullet_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DBUILD_SHARED_LIBS=OFF -DUSE_DOUBLE_PRECISION=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF \
+    -DCMAKE_CXX_FLAGS=-ffp-contract=off -DBUILD_SHARED_LIBS=OFF -DUSE_DOUBLE_PRECISION=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF \
     -DBUILD_BULLET2_DEMOS=OFF -DBUILD_UNIT_TESTS=OFF -DBUILD_EXTRAS=OFF -DBUILD_PYBULLET=OFF \
     -DBUILD_BULLET3=OFF -DUSE_GRAPHICAL_BENCHMARK=OFF -DINSTALL_LIBS=OFF >"$deps/bullet-configure.log" 2>&1 ||
     { cat "$deps/bullet-configure.log" >&2; exit 1; }

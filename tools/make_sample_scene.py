@@ -8,6 +8,7 @@ repository root after a change and commit both.
 import json
 import math
 import os
+import sys
 
 LAYER_DEFAULT, LAYER_UI, LAYER_ON_TOWER, LAYER_OFF_TOWER, LAYER_TOWER = 0, 5, 8, 9, 10
 LAYER_OBSTACLE, LAYER_PLAYER, LAYER_MARKER, LAYER_COIN, LAYER_RAIL = 11, 12, 13, 14, 15
@@ -776,7 +777,8 @@ def scene():
 
 if __name__ == "__main__":
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    path = os.path.join(root, "scenes", "SampleScene.json")
+    # Another path (a trial layout to play with --scene) may be given as the one argument.
+    path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "scenes", "SampleScene.json")
     with open(path, "w") as f:
         json.dump(scene(), f, indent=1)
         f.write("\n")
