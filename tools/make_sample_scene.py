@@ -560,6 +560,11 @@ def main_menu():
         switch("Sound", "SoundOn", "SOUND", 590),
         switch("Music", "MusicOn", "MUSIC", 528),
         switch("Haptics", "HapticsOn", "HAPTICS", 466),
+        # Off and three opacities of the daily track's ghosts, one press each.
+        anchored(image("Ghosts", (235, 528, 0), (220, 52), (0.05, 0.08, 0.2, 0.35), radius=26,
+                       components=[comp("GhostSetting")], children=[
+            label("State", "GHOSTS 40%", (0, 0, 0), size=26, color=(1, 1, 1, 0.95)),
+        ]), *TOP_RIGHT),
         label("Title", "SWAYSTACK", (0, 390, 0), size=88, color=(1, 1, 1, 1), outline=(0.1, 0.15, 0.35, 0.8)),
         label("Subtitle", "stack high, sway low", (0, 320, 0), size=34, color=(1, 0.95, 0.8, 1)),
         label("Level", "LEVEL : 1", (0, 230, 0), size=52, color=(1, 0.85, 0.25, 1)),

@@ -178,3 +178,27 @@ TEST(DailyHeadless, GhostsHiddenForTheRunShowNone) {
     DailyTrack::End();
     DailyTrack::GhostsHidden = false;
 }
+
+TEST(DailyHeadless, ABeatenBestReplacesTheGhost) {
+    TempDir dir;
+    const HeadlessResult first = PlayDaily(dir.path, kMonday);
+    ASSERT_EQ(first.result, "finish");
+    // As if the day's best so far were a poor run: its ghost and its score.
+    const std::string path = GhostContext::DailyBestPath(dir.path, kMonday);
+    GhostTrack poor;
+    std::string error;
+    ASSERT_TRUE(LoadGhost(path, poor, error)) << error;
+    poor.score = 10;
+    poor.frames.resize(5);
+    ASSERT_TRUE(SaveGhost(poor, path, error)) << error;
+    Store(dir.path, "DailyBestScore", 10);
+
+    const HeadlessResult better = PlayDaily(dir.path, kMonday);
+    ASSERT_EQ(better.result, "finish");
+    GhostTrack kept;
+    ASSERT_TRUE(LoadGhost(path, kept, error)) << error;
+    EXPECT_EQ(kept.score, static_cast<int>(better.score));
+    EXPECT_GT(kept.frames.size(), 200u);
+    EXPECT_EQ(Stored(dir.path, "DailyBestScore", 0), static_cast<int>(better.score));
+    EXPECT_EQ(Stored(dir.path, "DailyAttempts", 0), 2);
+}
