@@ -184,7 +184,11 @@ void LookAtTrack(Engine& e, const PlayerController& pc, const TrackPlanner::Tuni
         if (a.min.z != b.min.z) return a.min.z < b.min.z;
         if (a.min.x != b.min.x) return a.min.x < b.min.x;
         if (a.max.x != b.max.x) return a.max.x < b.max.x;
-        return a.min.y < b.min.y;
+        // Down to the last coordinate: only identical bounds may keep either order,
+        // since the standard libraries leave equal elements in different orders.
+        if (a.min.y != b.min.y) return a.min.y < b.min.y;
+        if (a.max.y != b.max.y) return a.max.y < b.max.y;
+        return a.max.z < b.max.z;
     };
     std::sort(view.walls.begin(), view.walls.end(), byPlace);
     std::sort(view.bars.begin(), view.bars.end(), byPlace);
@@ -201,7 +205,7 @@ float Autopilot::ChooseX(Engine& e, const PlayerController& pc) {
     // aim past the planned point so that it is there one slice from now.
     const float s = Clamp01(pc.smoothness);
     const float steps = _planner.tuning().slice / std::max(e.time.fixedDeltaTime, 1e-4f);
-    const float left = std::pow(1.0f - s, steps);
+    const float left = simmath::Pow(1.0f - s, steps);
     if (left >= 0.999f) return x1;
     return Clamp((x1 - x0 * left) / (1.0f - left), -5.0f, 5.0f);
 }

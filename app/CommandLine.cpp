@@ -70,7 +70,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     auto* shot = app.add_option("--screenshot", screenshot, "Run the window for --frames frames, save a PNG, quit");
     auto* framesOpt = app.add_option("--frames", framesText, "Frames to run before the screenshot")
                           ->check(WholeNumber<int>(1, INT_MAX, frames));
-    std::string dailyText, buyItem, ghosts;
+    std::string dailyText, buyItem, ghosts, ghostOut, ghostName;
     bool shop = false;
     auto* dailyOpt = app.add_option("--daily", dailyText,
                                     "Play the daily track of a UTC day (YYYY-MM-DD; today's without a date); "
@@ -81,6 +81,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     auto* ghostsOpt = app.add_option("--ghosts", ghosts, "Show the ghosts of kept runs (on, the default) or hide them "
                                                          "for this run (the stored setting stays as it is)")
                           ->check(CLI::IsMember({"on", "off"}));
+    auto* ghostOutOpt = app.add_option("--ghost-out", ghostOut,
+                                       "Headless, on the daily track: write the run's ghost to FILE once it "
+                                       "finishes (a replay only once it verifies)");
+    app.add_option("--ghost-name", ghostName, "The name the --ghost-out ghost is shown with")->needs(ghostOutOpt);
+    ghostOutOpt->needs(head);
     std::vector<int> alsoAt;
     auto* alsoAtOpt = app.add_option("--also-at", alsoAt, "Earlier frames also saved, as FILE-<frame>.png")
                           ->delimiter(',')
@@ -98,6 +103,13 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                                   return {};
                               },
                               "", ""));
+    std::string server, player;
+    auto* serverOpt = app.add_option("--server", server,
+                                     "Play for the leaderboard at URL (http://host:port): the board picks the seed, "
+                                     "checks the run by playing it again and ranks it");
+    auto* playerOpt = app.add_option("--player", player, "Your name on the leaderboard");
+    serverOpt->needs(playerOpt)->excludes(shot);
+    playerOpt->needs(serverOpt);
     auto* panelOpt = app.add_flag("--panel", panel, "Open the tuning panel over the game window (F1 shows and hides it)");
     framesOpt->needs(shot);
     shot->needs(framesOpt);
@@ -116,6 +128,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     shopOpt->excludes(buyOpt)->excludes(ghostsOpt);
     buyOpt->excludes(ghostsOpt);
+    // The board gives the seed; its runs start from a fresh store (the data directory keeps the setting).
+    serverOpt->excludes(replayOpt)->excludes(seedOpt);
 
     try {
         app.parse(argc, argv);
@@ -155,6 +169,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         daily = static_cast<int>(days);
     }
     cl.headless.dailyDay = cl.windowed.dailyDay = daily;
+    cl.headless.ghostPath = ghostOut;
+    if (!ghostName.empty()) cl.headless.ghostName = ghostName;
     cl.headless.ghostsHidden = cl.windowed.ghostsHidden = ghosts == "off";
     cl.mode = headless ? CommandLine::Mode::Headless : CommandLine::Mode::Window;
     const PilotKind pilotKind = pilotOpt->count() == 0 ? PilotKind::None
@@ -174,6 +190,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     cl.windowed.frames = frames;
     cl.windowed.alsoAtFrames = alsoAt;
     if (!windowText.empty()) std::sscanf(windowText.c_str(), "%dx%d", &cl.windowed.width, &cl.windowed.height);
+    cl.headless.server = cl.windowed.server = server;
+    cl.headless.player = cl.windowed.player = player;
     cl.windowed.panel = panel;
     cl.windowed.mute = mute;
     return cl;

@@ -20,6 +20,14 @@ struct HeadlessOptions {
     bool ghostsHidden = false;  // no ghosts this run, whatever the stored setting says
     double maxSeconds = 240;    // simulated seconds before the run counts as unfinished
     bool progress = true;
+    // Non-empty: the run's ghost is written there at the end (a daily run; a replay only once verified).
+    std::string ghostPath;
+    std::string ghostName = "THE DAY'S BEST";
+    // A leaderboard (BoardClient): the run asks it for its seed, is recorded,
+    // sent at its end and its verdict waited for (up to boardWaitSeconds).
+    std::string server;
+    std::string player;
+    double boardWaitSeconds = 30;
 };
 
 struct HeadlessResult {
@@ -38,9 +46,18 @@ struct HeadlessResult {
     double runSeconds = 0;
     // At a game over: the chunk, the obstacle (name@z in its chunk) and its face the character met.
     std::string gameOverChunk, gameOverObstacle, gameOverFace;
+    // --ghost-out: why the ghost was not written (empty when it was, or was not asked for).
+    std::string ghostProblem;
     // Replays: whether the final hash matched the recorded one, and if not, why.
     bool verified = false;
     std::string mismatch;
+    // A run for a leaderboard: its id and verdict ("verified", "rejected",
+    // "queued" when none came in time, "unsent" when the board could not be
+    // reached), why when not verified, and its place when verified.
+    std::string runId;
+    std::string verdict;
+    std::string reason;
+    int rank = 0;
     // The --record file could not be written to the end.
     bool recordFailed = false;
     // When the run could not start: the exit code that says why (ExitCode).
@@ -51,6 +68,8 @@ struct HeadlessResult {
 
 // Plays one level; false (and a message on stderr) if the game could not start.
 bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out);
+// Plays one level for the leaderboard at options.server (see HeadlessOptions).
+bool PlayForBoard(const HeadlessOptions& options, HeadlessResult& out);
 // The command: prints the summary. Exit code (app/ExitCode.h) 0, or
 // kExitBadInput for a bad scene or data directory, kExitReplayRefused for a
 // replay that cannot be read or does not fit this game (or a --record file

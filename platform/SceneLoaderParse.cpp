@@ -502,8 +502,9 @@ private:
         size_t chain = 0;    // templates a placement goes through, innermost included
     };
     // Counts stay exact far past the limit, so a refusal can say how far over
-    // the scene is, and saturate long before they could overflow.
-    static constexpr size_t kObjectCountCap = size_t{1} << 50;
+    // the scene is, and saturate long before they could overflow (a 32-bit
+    // size_t, as in the browser, saturates sooner).
+    static constexpr size_t kObjectCountCap = size_t{1} << (sizeof(size_t) >= 8 ? 50 : 30);
     static size_t Saturating(size_t a, size_t b) { return std::min(a + b, kObjectCountCap); }
     static std::string Count(size_t n) {
         return n >= kObjectCountCap ? "more than " + std::to_string(kObjectCountCap - 1) : std::to_string(n);

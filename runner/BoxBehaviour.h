@@ -28,7 +28,7 @@ class TowerController;
 // ground instead of letting it tumble off.
 void LimitFallOffSpeed(PhysicsBody& body, float runSpeed);
 
-class BoxBehaviour : public BehaviourOf<BoxBehaviour> {
+class BoxBehaviour final : public BehaviourOf<BoxBehaviour> {
 public:
     static constexpr const char* kClassName = "BoxBehaviour";
 

@@ -26,7 +26,7 @@ struct KeyFrameCam {
     static const RecordInfo& Info();
 };
 
-class CameraFollow : public BehaviourOf<CameraFollow> {
+class CameraFollow final : public BehaviourOf<CameraFollow> {
 public:
     static constexpr const char* kClassName = "CameraFollow";
     using KeyFrameCam = ::KeyFrameCam;

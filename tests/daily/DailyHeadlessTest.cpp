@@ -202,3 +202,53 @@ TEST(DailyHeadless, ABeatenBestReplacesTheGhost) {
     EXPECT_EQ(Stored(dir.path, "DailyBestScore", 0), static_cast<int>(better.score));
     EXPECT_EQ(Stored(dir.path, "DailyAttempts", 0), 2);
 }
+
+TEST(DailyHeadless, AReplayOfADailyRunWritesTheSameGhostTheRunKept) {
+    TempDir dir;
+    HeadlessOptions o;
+    o.autopilot = true;
+    o.dailyDay = kMonday;
+    o.dataDirectory = dir.path;
+    o.progress = false;
+    o.recordPath = dir.File("run.swayreplay");
+    HeadlessResult played;
+    ASSERT_TRUE(PlayHeadless(o, played));
+    ASSERT_EQ(played.result, "finish");
+
+    HeadlessOptions v;  // as a verifier plays a submitted run
+    v.replayPath = o.recordPath;
+    v.progress = false;
+    v.ghostPath = dir.File("verified.swayghost");
+    v.ghostName = "ANA\x1b[31m";
+    HeadlessResult replayed;
+    ASSERT_TRUE(PlayHeadless(v, replayed));
+    ASSERT_TRUE(replayed.verified) << replayed.mismatch;
+    ASSERT_TRUE(replayed.ghostProblem.empty()) << replayed.ghostProblem;
+
+    GhostTrack kept, verified;
+    std::string error;
+    ASSERT_TRUE(LoadGhost(GhostContext::DailyBestPath(dir.path, kMonday), kept, error)) << error;
+    ASSERT_TRUE(LoadGhost(v.ghostPath, verified, error)) << error;
+    EXPECT_EQ(verified.name, "ANA [31m") << "a name never carries control characters";
+    EXPECT_EQ(verified.trackKey, kept.trackKey);
+    EXPECT_EQ(verified.simulationVersion, kept.simulationVersion);
+    EXPECT_EQ(verified.score, kept.score);
+    ASSERT_EQ(verified.frames.size(), kept.frames.size());
+    EXPECT_EQ(verified.boxes.size(), kept.boxes.size());
+    for (size_t s = 0; s < kept.frames.size(); s += 97)
+        EXPECT_EQ(Length(verified.frames[s].runner.position - kept.frames[s].runner.position), 0.0f) << "step " << s;
+}
+
+TEST(DailyHeadless, NoGhostIsWrittenOffTheDailyTrack) {
+    TempDir dir;
+    HeadlessOptions o;
+    o.autopilot = true;
+    o.level = 2;
+    o.dataDirectory = dir.path;
+    o.progress = false;
+    o.ghostPath = dir.File("level.swayghost");
+    HeadlessResult r;
+    ASSERT_TRUE(PlayHeadless(o, r));
+    EXPECT_NE(r.ghostProblem.find("daily track"), std::string::npos) << r.ghostProblem;
+    EXPECT_FALSE(fs::exists(o.ghostPath));
+}
