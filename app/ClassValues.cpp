@@ -27,7 +27,6 @@ const Entry kValues[] = {
     // The daily track: which day is in play decides the level and the track.
     {"DailyTrack.Today", nullptr, &DailyTrack::Today, nullptr, "0"},
     {"DailyTrack.InPlay", nullptr, &DailyTrack::InPlay, nullptr, "0"},
-    {"DailyTrack.Ending", &DailyTrack::Ending, nullptr, nullptr, "0"},
     {"StoredProgress.LevelInPlay", nullptr, &StoredProgress::levelInPlay, nullptr, "0"},
 };
 }  // namespace

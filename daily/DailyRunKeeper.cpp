@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "daily/DailyResults.h"
+#include "daily/DailySeed.h"
 #include "daily/DailyTrack.h"
 #include "ghost/GhostContext.h"
 #include "ghost/GhostSampler.h"
@@ -35,9 +36,10 @@ GhostTrack& DailyRunKeeper::Recording() {
 }
 
 void DailyRunKeeper::OnCreate() {
-    // Inside the scene load, before any start-up reads the level: an ended
-    // attempt hands the next load back to the progression.
-    if (DailyTrack::Ending) DailyTrack::End();
+    // Inside the scene load, before any start-up draws the track: every
+    // attempt at the day's track, from the menu or the command line, first or
+    // tenth of a session, starts the random stream from the day's seed.
+    if (DailyTrack::Active()) Engine::Get().random.Seed(DailySeed::Seed(DailyTrack::InPlay));
 }
 
 void DailyRunKeeper::OnStart() {
@@ -91,7 +93,6 @@ void DailyRunKeeper::OnFrame() {
     if (!_started || _over || _recorded) return;
     if (!_finished && Active(g->GameOverCanvas)) {
         _over = true;
-        DailyTrack::Ending = true;
         return;
     }
     if (!_finished && Active(g->EndGameCanvas)) {
@@ -110,7 +111,6 @@ void DailyRunKeeper::OnFrame() {
 
 void DailyRunKeeper::Finish() {
     _recorded = true;
-    DailyTrack::Ending = true;
     Global* g = Global::Main();
     const auto* pc = g && g->Player ? g->Player->Get<PlayerController>() : nullptr;
     const int score = TruncToInt(Global::CurrentScore);

@@ -1,5 +1,5 @@
 // DailyRunKeeper: on an object under the main camera. While the daily track
-// is in play it counts the attempt when the run starts, records the run as a
+// is in play it seeds the track's random stream as the scene loads, counts the attempt when the run starts, records the run as a
 // ghost track every fixed step, and at a finish keeps the day's best score
 // and height (DailyResults) and, when the best rose, the run's ghost as the
 // day's new "YOUR BEST" (replacing the one it beat). It shows that ghost

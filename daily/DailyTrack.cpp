@@ -7,14 +7,12 @@
 namespace DailyTrack {
 void Begin(Engine& engine, int day) {
     InPlay = day;
-    Ending = false;
     StoredProgress::SetLevelInPlay(DailySeed::Level(day));
     engine.random.Seed(DailySeed::Seed(day));
 }
 
 void End() {
     InPlay = 0;
-    Ending = false;
     StoredProgress::SetLevelInPlay(0);
 }
 }  // namespace DailyTrack

@@ -1,8 +1,10 @@
 // DailyTrack: which day's track is in play. The daily track is played apart
 // from the level progression: while it is in play the level flow reads its
 // level (StoredProgress::SetLevelInPlay) and never raises the stored level,
-// and the engine's random stream starts from the day's seed at the scene load
-// that builds it, so every player meets the same track on the same UTC day.
+// and the engine's random stream starts from the day's seed at every scene
+// load that builds it (DailyRunKeeper), so every player meets the same track
+// on the same UTC day, attempt after attempt, until the menu goes back to the
+// levels.
 //
 // These are class-wide values: they last across scene reloads, and a replay
 // keeps them in its header (app/ClassValues.h), so a session that played a
@@ -19,8 +21,6 @@ namespace DailyTrack {
 inline int Today = 0;
 // The day whose track is in play; 0 for none (the progression).
 inline int InPlay = 0;
-// The attempt on it has ended: the next scene load goes back to the progression.
-inline bool Ending = false;
 // Ghosts hidden for this program run, whatever the stored setting says.
 inline bool GhostsHidden = false;
 

@@ -3,6 +3,7 @@
 // of them starts the run.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -180,4 +181,57 @@ TEST_F(MenuScreens, TheGhostSwitchStepsThroughItsOpacitiesAndOff) {
     }
     EXPECT_EQ(e().settings->Read(GhostContext::OpacityKey, 0), 40);
     EXPECT_TRUE(Global::GameStop);
+}
+
+namespace {
+// Where the track's loose boxes and coins lie: what a track is, to a player.
+uint64_t TrackPrint(Engine& e) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    int count = 0;
+    e.scene.ForEachObject([&](SceneObject& o) {
+        if (!o.ActiveInHierarchy() || (o.tag != "Box" && o.tag != "Coin")) return;
+        const Vec3 p = o.Position();
+        for (float v : {p.x, p.y, p.z}) {
+            const auto q = static_cast<int64_t>(std::lround(v * 100));
+            h = (h ^ static_cast<uint64_t>(q)) * 0x100000001b3ull;
+        }
+        ++count;
+    });
+    return count > 0 ? h : 0;
+}
+}  // namespace
+
+TEST_F(MenuScreens, EveryAttemptAtTheDayIsTheSameTrackAsTheCommandLinesDaily) {
+    const int today = static_cast<int>(DailyDate::TodayUtc());
+    uint64_t fromCommandLine = 0;
+    {
+        TempDir other;
+        GameOptions g;
+        g.dataDirectory = other.path;
+        const auto freshValues = ProgramStartClassValues();
+        g.classValues = &freshValues;
+        SetUpDailyLaunch(g, today, false);
+        std::vector<std::string> errors;
+        auto daily = CreateGame(g, errors);
+        ASSERT_TRUE(daily);
+        daily->engine->Frame(1.0f / 60);
+        fromCommandLine = TrackPrint(*daily->engine);
+    }
+    ASSERT_NE(fromCommandLine, 0u);
+    Start();
+    const uint64_t levels = TrackPrint(e());
+    // Some frames on the menu first: whatever they draw from the random stream does not matter.
+    for (int i = 0; i < 90; ++i) e().Frame(1.0f / 60);
+    Tap(e(), *Menu("Daily"));
+    e().Frame(1.0f / 60);
+    ASSERT_TRUE(DailyTrack::Active());
+    EXPECT_EQ(TrackPrint(e()), fromCommandLine);
+    EXPECT_NE(TrackPrint(e()), levels);
+    // The next attempt (the scene loads again after a result or a game over).
+    for (int i = 0; i < 30; ++i) e().Frame(1.0f / 60);
+    e().LoadScene("SampleScene");
+    e().Frame(1.0f / 60);
+    e().Frame(1.0f / 60);
+    ASSERT_TRUE(DailyTrack::Active());
+    EXPECT_EQ(TrackPrint(e()), fromCommandLine);
 }
