@@ -20,11 +20,13 @@
 #include <vector>
 
 #include "app/Autopilot.h"
+#include "app/DailyLaunch.h"
 #include "app/GameSetup.h"
 #include "app/GameStateHash.h"
 #include "app/ReplayRecorder.h"
 #include "app/RunKeeper.h"
 #include "audio/PlanarFeed.h"
+#include "daily/DailyDate.h"
 #include "platform/Engine.h"
 #include "web/PageState.h"
 #include "web/VibrationHaptics.h"
@@ -116,6 +118,9 @@ int main() {
     const bool autopilot = web_query_int("autopilot", 0) != 0;
     const bool fixedStep = web_query_int("fixedstep", 0) != 0;
     const bool muted = web_query_int("mute", 0) != 0;
+    // ?daily=1 opens on today's daily track; ?ghosts=0 hides the ghosts for the visit.
+    SetUpDailyLaunch(options, web_query_int("daily", 0) != 0 ? static_cast<int>(DailyDate::TodayUtc()) : 0,
+                     web_query_int("ghosts", 1) == 0);
 
     std::vector<std::string> errors;
     g_game = CreateGame(options, errors, std::make_unique<VibrationHaptics>());
