@@ -297,6 +297,9 @@ struct PhysicsWorld::Impl {
     // --- contacts ---
     struct ContactPoint {
         uint64_t key;
+        // Place in Bullet's manifold order: points of one pair are summed in
+        // that order, whatever order the library's sort leaves equal keys in.
+        uint32_t order;
         Collider::Impl* a;  // the lower id of the pair
         Collider::Impl* b;
         btVector3 impulseOnA;

@@ -45,7 +45,7 @@ btScalar MixedBounciness(const btCollisionObject* a, const btCollisionObject* b)
 float BulletDamping(float drag, float dt) {
     if (!(drag > 0) || !(dt > 0)) return 0;
     float keep = 1.0f / (1.0f + drag * dt);
-    return Clamp(1.0f - std::pow(keep, 1.0f / dt), 0.0f, 1.0f);
+    return Clamp(1.0f - simmath::Pow(keep, 1.0f / dt), 0.0f, 1.0f);
 }
 
 uint64_t PairKey(uint32_t a, uint32_t b) {
@@ -805,11 +805,14 @@ void PhysicsWorld::Impl::CollectContacts() {
             cp.point = (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * btScalar(0.5);
             // Bullet keeps points a little before contact; only overlap or a push counts as touching.
             cp.real = pt.getDistance() < 0 || pt.getAppliedImpulse() > 0;
+            cp.order = static_cast<uint32_t>(points.size());
             points.push_back(cp);
         }
     }
     std::sort(points.begin(), points.end(),
-              [](const ContactPoint& x, const ContactPoint& y) { return x.key < y.key; });
+              [](const ContactPoint& x, const ContactPoint& y) {
+                  return x.key != y.key ? x.key < y.key : x.order < y.order;
+              });
 
     nextTouching.clear();
     events.clear();
