@@ -21,9 +21,21 @@ void Bounds(const Collider& c, Vec3& mn, Vec3& mx) {
     const SceneObject& o = c.Object();
     Pose p = o.WorldPose();
     Vec3 half{0.5f, 0.5f, 0.5f};
-    if (auto* b = dynamic_cast<const BoxCollider*>(&c)) half = b->size * 0.5f;
-    else if (auto* s = dynamic_cast<const SphereCollider*>(&c)) half = {s->radius, s->radius, s->radius};
-    else if (auto* k = dynamic_cast<const CapsuleCollider*>(&c)) half = {k->radius, k->height * 0.5f, k->radius};
+    switch (c.Shape()) {
+        case ColliderShape::Box:
+            half = static_cast<const BoxCollider&>(c).size * 0.5f;
+            break;
+        case ColliderShape::Sphere: {
+            const float r = static_cast<const SphereCollider&>(c).radius;
+            half = {r, r, r};
+            break;
+        }
+        case ColliderShape::Capsule: {
+            const auto& k = static_cast<const CapsuleCollider&>(c);
+            half = {k.radius, k.height * 0.5f, k.radius};
+            break;
+        }
+    }
     mn = {1e9f, 1e9f, 1e9f};
     mx = {-1e9f, -1e9f, -1e9f};
     for (int i = 0; i < 8; ++i) {
@@ -95,6 +107,10 @@ void Autopilot::BeforeFrame(Engine& e) {
         return;
     }
 
+    // The character follows the finger in its fixed step only: on a frame that runs
+    // none, this frame's place of the finger is never read (the next frame sets it
+    // again), so the plan for it is not worked out at all. Scripted aims always run.
+    if (!aim && !e.FixedStepDueNextFrame()) return;
     _aimX = aim ? aim(e) : ChooseX(e, *pc);
 
     if (pc->InputOffset() == 0.0f) {
@@ -159,7 +175,7 @@ void LookAtTrack(Engine& e, const PlayerController& pc, const TrackPlanner::Tuni
     // Read off the scene, not asked of the physics: a query between frames brings the
     // physics world up to date early, and a run with queries would not replay without them.
     const Vec2 screen = e.screenSize;
-    e.scene.ForEachObject([&](SceneObject& o) {
+    e.scene.ForEachActiveObject([&](SceneObject& o) {
         const bool box = o.Layer() == Layers::OffTower;
         if (!box && o.tag != kObstacleTag) return;
         auto* c = o.Get<BoxCollider>();
@@ -184,7 +200,11 @@ void LookAtTrack(Engine& e, const PlayerController& pc, const TrackPlanner::Tuni
         if (a.min.z != b.min.z) return a.min.z < b.min.z;
         if (a.min.x != b.min.x) return a.min.x < b.min.x;
         if (a.max.x != b.max.x) return a.max.x < b.max.x;
-        return a.min.y < b.min.y;
+        // Down to the last coordinate: only identical bounds may keep either order,
+        // since the standard libraries leave equal elements in different orders.
+        if (a.min.y != b.min.y) return a.min.y < b.min.y;
+        if (a.max.y != b.max.y) return a.max.y < b.max.y;
+        return a.max.z < b.max.z;
     };
     std::sort(view.walls.begin(), view.walls.end(), byPlace);
     std::sort(view.bars.begin(), view.bars.end(), byPlace);
@@ -201,7 +221,7 @@ float Autopilot::ChooseX(Engine& e, const PlayerController& pc) {
     // aim past the planned point so that it is there one slice from now.
     const float s = Clamp01(pc.smoothness);
     const float steps = _planner.tuning().slice / std::max(e.time.fixedDeltaTime, 1e-4f);
-    const float left = std::pow(1.0f - s, steps);
+    const float left = simmath::Pow(1.0f - s, steps);
     if (left >= 0.999f) return x1;
     return Clamp((x1 - x0 * left) / (1.0f - left), -5.0f, 5.0f);
 }

@@ -7,6 +7,8 @@
 #include "app/ClassValues.h"
 #include "app/SwitchedHaptics.h"
 #include "app/ExitCode.h"
+#include "app/Replay.h"
+#include "ghost/GhostContext.h"
 #include "level/StoredKeys.h"
 #include "platform/Engine.h"
 #include "platform/InstanceLock.h"
@@ -91,18 +93,25 @@ std::unique_ptr<Game> CreateGame(const GameOptions& options, std::vector<std::st
     if (options.level > 0) e.settings->Write(StoredKeys::CurrentLevel, options.level);
     if (options.storedValues)
         for (const auto& [key, value] : *options.storedValues) e.settings->Write(key, value);
-    if (options.classValues) {
+    {
+        // A new game starts from the class-wide values a fresh program has,
+        // unless told otherwise (a replay's), so that a game plays the same
+        // whatever games ran before it in this process.
         std::string error;
-        if (!RestoreClassValues(*options.classValues, error)) {
+        if (!RestoreClassValues(options.classValues ? *options.classValues : ProgramStartClassValues(), error)) {
             errors.push_back(error);
             return nullptr;
         }
     }
+    if (options.beforeFirstScene) options.beforeFirstScene(e);
     game->startClassValues = CaptureClassValues();
+    std::string ignored;
     game->seed = config.seed;
     game->scenePath = scenePath;
     game->startValues = e.settings->All();
     game->adsCloseThemselves = options.headlessAds;
+    GhostContext::SimulationVersion = static_cast<uint32_t>(SimulationVersion());
+    SceneContentHash(scenePath, GhostContext::SceneHash, ignored);
     RegisterSceneData(e, "SampleScene", std::move(scene));
     e.LoadSceneNow("SampleScene");
     return game;

@@ -5,12 +5,18 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "app/Autopilot.h"
+#include "app/BoardClient.h"
 #include "app/ClassValues.h"
+#include "app/DailyLaunch.h"
+#include "app/GhostExport.h"
 #include "app/ExitCode.h"
 #include "app/GameOverCause.h"
 #include "app/GameStateHash.h"
@@ -20,7 +26,9 @@
 #include "app/Replay.h"
 #include "app/ReplayPlayer.h"
 #include "app/ReplayRecorder.h"
+#include "daily/DailyDate.h"
 #include "level/Global.h"
+#include "level/LevelUi.h"
 #include "level/StoredKeys.h"
 #include "level/StoredProgress.h"
 #include "platform/Engine.h"
@@ -77,6 +85,7 @@ std::string HeadlessResult::ToJson() const {
     nlohmann::ordered_json j;
     j["result"] = result;
     j["level"] = level;
+    if (!daily.empty()) j["daily"] = daily;
     j["boxes"] = boxesAtFinish;
     j["height"] = heightReached;
     j["score"] = score;
@@ -90,6 +99,12 @@ std::string HeadlessResult::ToJson() const {
         j["gameOverChunk"] = gameOverChunk;
         j["gameOverObstacle"] = gameOverObstacle;
         j["gameOverFace"] = gameOverFace;
+    }
+    if (!verdict.empty()) {
+        if (!runId.empty()) j["runId"] = runId;
+        j["verdict"] = verdict;
+        if (!reason.empty()) j["reason"] = reason;
+        if (verdict == "verified") j["rank"] = rank;
     }
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -127,6 +142,8 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
         const auto fresh = ProgramStartClassValues();
         g.classValues = &fresh;
         if (replaying) ApplyReplayHeader(replay, g);
+        if (!replaying) SetUpDailyLaunch(g, options.dailyDay, options.ghostsHidden);
+        if (options.dailyDay > 0 && !replaying) out.daily = DailyDate::Text(options.dailyDay);
         std::vector<std::string> errors;
         int failure = kExitBadInput;
         std::unique_ptr<Game> game = CreateGame(g, errors, nullptr, &failure);
@@ -231,7 +248,18 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
             out.stateHash = GameStateHash(e);
             out.finite = GameStateFinite(e);
             recorder.Finish(e, out.result);
+            out.recordFailed = recorder.StreamFailed();
             if (replaying) Verify(replay, player, out);
+            if (!options.ghostPath.empty()) {
+                std::string error;
+                if (replaying && !out.verified)
+                    out.ghostProblem = "not written: the replay did not play back to its recorded end";
+                else if (out.result != "finish")
+                    out.ghostProblem = "not written: the run did not finish";
+                else if (!WriteRunGhost(options.ghostPath, options.ghostName, TruncToInt(out.score), out.heightReached,
+                                        error))
+                    out.ghostProblem = error;
+            }
         }
     }
     if (ownDir) {
@@ -242,10 +270,92 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
     return ok;
 }
 
+namespace {
+bool ReadWhole(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return static_cast<bool>(in) || in.eof();
+}
+}  // namespace
+
+bool PlayForBoard(const HeadlessOptions& options, HeadlessResult& out) {
+    BoardClient board(options.server);
+    HeadlessOptions run = options;
+    run.server.clear();
+    // A board run starts from a fresh store at its level, as the verifiers replay it.
+    run.dataDirectory.clear();
+    run.level = options.level > 0 ? options.level : 1;
+    BoardToken token;
+    std::string error;
+    if (!board.Start(options.player, run.level, SimulationVersion(), token, error)) {
+        // No board: the run is played all the same, on the seed asked for.
+        std::fprintf(stderr, "swaystack: %s\n", error.c_str());
+        const bool ok = PlayHeadless(run, out);
+        out.verdict = "unsent";
+        out.reason = error;
+        return ok;
+    }
+    run.seed = token.seed;
+    const std::string dir = MakeTempDir();
+    if (dir.empty()) {
+        std::fprintf(stderr, "swaystack: cannot make a temporary directory for the run's replay\n");
+        out.failure = kExitBadInput;
+        return false;
+    }
+    run.recordPath = dir + "/board-run.swayreplay";
+    const bool ok = PlayHeadless(run, out);
+    std::string replay;
+    const bool haveReplay = ok && !out.recordFailed && ReadWhole(run.recordPath, replay);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    if (!ok) return false;
+    out.runId = token.runId;
+    if (!haveReplay) {
+        out.verdict = "unsent";
+        out.reason = "the run's replay could not be read back";
+        return true;
+    }
+    if (board.Submit(token.runId, replay, out.score, out.boxesAtFinish, out.heightReached, error) !=
+        BoardClient::Sent::Taken) {
+        std::fprintf(stderr, "swaystack: %s\n", error.c_str());
+        out.verdict = "unsent";
+        out.reason = error;
+        return true;
+    }
+    // Waits for the verdict, asking a few times a second.
+    out.verdict = "queued";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(options.boardWaitSeconds);
+    for (;;) {
+        BoardVerdict v;
+        if (board.Status(token.runId, v, error)) {
+            out.reason = v.reason;
+            if (v.status == "verified" || v.status == "rejected") {
+                out.verdict = v.status;
+                out.rank = v.rank;
+                break;
+            }
+        } else {
+            out.reason = error;
+        }
+        if (std::chrono::steady_clock::now() >= until) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return true;
+}
+
 int HeadlessMain(const HeadlessOptions& options) {
     HeadlessResult r;
-    if (!PlayHeadless(options, r)) return r.failure ? r.failure : kExitBadInput;
+    const bool played = options.server.empty() ? PlayHeadless(options, r) : PlayForBoard(options, r);
+    if (!played) return r.failure ? r.failure : kExitBadInput;
     std::printf("%s\n", r.ToJson().c_str());
+    // The run was played, but the recording asked for is cut short.
+    if (r.recordFailed) return kExitReplayRefused;
+    if (!r.ghostProblem.empty()) {
+        std::fprintf(stderr, "swaystack: --ghost-out %s: %s\n", options.ghostPath.c_str(), r.ghostProblem.c_str());
+        return kExitReplayRefused;
+    }
     if (options.replayPath.empty()) return kExitOk;
     if (!r.verified) {
         std::fprintf(stderr, "swaystack: %s: %s\n", options.replayPath.c_str(), r.mismatch.c_str());

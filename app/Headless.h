@@ -16,13 +16,24 @@ struct HeadlessOptions {
     std::string replayPath;     // non-empty: the run is this replay, played back and verified
     std::string dataDirectory;  // empty: a fresh store of its own, removed afterwards
     std::string scenePath;      // empty: the shipped SampleScene
+    int dailyDay = 0;           // > 0: the daily track of this UTC day (days since 1970-01-01)
+    bool ghostsHidden = false;  // no ghosts this run, whatever the stored setting says
     double maxSeconds = 240;    // simulated seconds before the run counts as unfinished
     bool progress = true;
+    // Non-empty: the run's ghost is written there at the end (a daily run; a replay only once verified).
+    std::string ghostPath;
+    std::string ghostName = "THE DAY'S BEST";
+    // A leaderboard (BoardClient): the run asks it for its seed, is recorded,
+    // sent at its end and its verdict waited for (up to boardWaitSeconds).
+    std::string server;
+    std::string player;
+    double boardWaitSeconds = 30;
 };
 
 struct HeadlessResult {
     std::string result;  // "finish", "game over" or "unfinished"
     int level = 0;
+    std::string daily;  // the daily track's day (YYYY-MM-DD), or empty
     int boxesAtFinish = 0;
     int heightReached = 0;
     float score = 0;
@@ -35,9 +46,20 @@ struct HeadlessResult {
     double runSeconds = 0;
     // At a game over: the chunk, the obstacle (name@z in its chunk) and its face the character met.
     std::string gameOverChunk, gameOverObstacle, gameOverFace;
+    // --ghost-out: why the ghost was not written (empty when it was, or was not asked for).
+    std::string ghostProblem;
     // Replays: whether the final hash matched the recorded one, and if not, why.
     bool verified = false;
     std::string mismatch;
+    // A run for a leaderboard: its id and verdict ("verified", "rejected",
+    // "queued" when none came in time, "unsent" when the board could not be
+    // reached), why when not verified, and its place when verified.
+    std::string runId;
+    std::string verdict;
+    std::string reason;
+    int rank = 0;
+    // The --record file could not be written to the end.
+    bool recordFailed = false;
     // When the run could not start: the exit code that says why (ExitCode).
     int failure = 0;
     // One line of JSON; numbers round-trip (a score of 1234567.5 is not cut to 6 digits).
@@ -46,6 +68,8 @@ struct HeadlessResult {
 
 // Plays one level; false (and a message on stderr) if the game could not start.
 bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out);
+// Plays one level for the leaderboard at options.server (see HeadlessOptions).
+bool PlayForBoard(const HeadlessOptions& options, HeadlessResult& out);
 // The command: prints the summary. Exit code (app/ExitCode.h) 0, or
 // kExitBadInput for a bad scene or data directory, kExitReplayRefused for a
 // replay that cannot be read or does not fit this game (or a --record file

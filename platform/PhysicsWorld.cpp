@@ -7,18 +7,19 @@
 // which are resolved at the start of the next step or query. Nothing in the
 // per-step path allocates once the vectors have grown to the scene's size.
 //
-// Static colliders sleep in Bullet and are re-boxed here when moved; a collider
-// is looked at again only when its object's world pose stamp, its centre or its
-// size changed. A kinematic body that holds still sleeps too ("rests": Bullet
-// skips working out its pose, velocity and box again) and wakes when moved or
-// given a velocity; its pairs are still tested and the broadphase still sees it
-// at its turn, so resting changes nothing the game can see, down to the last bit.
+// Standalone colliders (static ones, and triggers moving with a body) are
+// re-boxed here when moved, never by Bullet; a collider is looked at again only
+// when its object's world pose stamp, its centre or its size changed. A
+// kinematic body that holds still sleeps ("rests": Bullet skips working out its
+// pose, velocity and box again) and wakes when moved or given a velocity; its
+// pairs are still tested, so it meets what comes to it as when awake.
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 
 #include <cmath>
 #include <new>
 
 #include "platform/Behaviour.h"
+#include "platform/BulletMemory.h"
 #include "platform/PhysicsInternal.h"
 #include "platform/SceneObject.h"
 
@@ -44,7 +45,7 @@ btScalar MixedBounciness(const btCollisionObject* a, const btCollisionObject* b)
 float BulletDamping(float drag, float dt) {
     if (!(drag > 0) || !(dt > 0)) return 0;
     float keep = 1.0f / (1.0f + drag * dt);
-    return Clamp(1.0f - std::pow(keep, 1.0f / dt), 0.0f, 1.0f);
+    return Clamp(1.0f - simmath::Pow(keep, 1.0f / dt), 0.0f, 1.0f);
 }
 
 uint64_t PairKey(uint32_t a, uint32_t b) {
@@ -253,6 +254,12 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o) {
     world.setGravity(ToBt(appliedGravity));
     // Sleeping static objects are re-boxed only when they move (SyncStandalone).
     world.setForceUpdateAllAabbs(false);
+    // New pairs are looked for once a step, tree against tree, rather than at each
+    // object's move.
+    broadphase.m_deferedcollide = true;
+    // Four solver passes a step (Bullet's default is ten): the solids here are loose
+    // boxes falling and coming to rest, never a stack that must stand.
+    world.getSolverInfo().m_numIterations = 4;
     world.getPairCache()->setOverlapFilterCallback(&filter);
     points.reserve(256);
     touching.reserve(128);
@@ -349,6 +356,15 @@ void PhysicsWorld::Impl::AddBody(PhysicsBody::Impl& b, Vec3 v, Vec3 w) {
     b.layerInWorld = layer;
     b.maskInWorld = Mask(layer);
     world.addRigidBody(&b.rb, Group(layer), b.maskInWorld);
+    if (b.solids.empty()) {
+        // No solid collider (at most triggers moving with it): nothing for the body itself
+        // to meet, so it stays out of the broadphase; Bullet never re-boxes or pairs it.
+        // A solid collider joining it re-adds the body (MarkRebuild), proxy and all.
+        if (btBroadphaseProxy* proxy = b.rb.getBroadphaseHandle()) {
+            world.getBroadphase()->destroyProxy(proxy, &dispatcher);
+            b.rb.setBroadphaseHandle(nullptr);
+        }
+    }
     // Bullet never puts a body to sleep: a velocity set on a sleeping body does nothing. A
     // kinematic body that holds still rests (SyncPoses), as if awake.
     b.rb.forceActivationState(DISABLE_DEACTIVATION);
@@ -595,8 +611,12 @@ void PhysicsWorld::Impl::Reconcile() {
         resolveAll = false;
         for (Collider::Impl* c : colliders) MarkDirty(*c);
     }
-    for (Collider::Impl* c : colliders)
-        if (!c->dirty && c->mode != Mode::Off && c->ChainBroken()) MarkDirty(*c);
+    // A chain breaks only when some object is given a new parent.
+    if (SceneObject::ParentChanges() != parentChangesSeen) {
+        parentChangesSeen = SceneObject::ParentChanges();
+        for (Collider::Impl* c : colliders)
+            if (!c->dirty && c->mode != Mode::Off && c->ChainBroken()) MarkDirty(*c);
+    }
     // Re-resolving attaches and detaches but never dirties another collider.
     for (std::size_t i = 0; i < dirtyColliders.size(); ++i) {
         Collider::Impl* c = dirtyColliders[i];
@@ -708,13 +728,16 @@ void PhysicsWorld::Impl::SyncStandalone(Collider::Impl& c) {
     c.syncedStamp = stamp;
     c.syncedCenter = c.owner.center;
     Vec3 pos = p.TransformPoint(c.owner.center);
-    if (!grown && pos == c.placedPosition && p.rotation == c.placedRotation) return;
+    // A sphere turned about its centre (a coin's spin) is the same sphere: Bullet keeps
+    // the turn it had.
+    const bool turnMatters = c.owner.Shape() != ColliderShape::Sphere;
+    if (!grown && pos == c.placedPosition && (!turnMatters || p.rotation == c.placedRotation)) return;
     btTransform t = ToBt(pos, p.rotation);
     c.object.setWorldTransform(t);
     c.object.setInterpolationWorldTransform(t);
     c.placedPosition = pos;
     c.placedRotation = p.rotation;
-    if (!c.body) world.updateSingleAabb(&c.object);  // asleep, so Bullet would not look
+    world.Rebox(&c.object);  // Bullet re-boxes only bodies (DynamicsWorld::updateAabbs)
     if (grown) ForgetContacts(c.object);
 }
 
@@ -782,11 +805,14 @@ void PhysicsWorld::Impl::CollectContacts() {
             cp.point = (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * btScalar(0.5);
             // Bullet keeps points a little before contact; only overlap or a push counts as touching.
             cp.real = pt.getDistance() < 0 || pt.getAppliedImpulse() > 0;
+            cp.order = static_cast<uint32_t>(points.size());
             points.push_back(cp);
         }
     }
     std::sort(points.begin(), points.end(),
-              [](const ContactPoint& x, const ContactPoint& y) { return x.key < y.key; });
+              [](const ContactPoint& x, const ContactPoint& y) {
+                  return x.key != y.key ? x.key < y.key : x.order < y.order;
+              });
 
     nextTouching.clear();
     events.clear();
@@ -877,6 +903,7 @@ void PhysicsWorld::Impl::Dispatch() {
 // ---------------------------------------------------------------- PhysicsWorld
 
 PhysicsWorld::PhysicsWorld() {
+    UseRecyclingBulletMemory();  // before the world's Bullet objects take any memory
     _matrix.fill(0xFFFFFFFFu);
     _impl = std::make_unique<Impl>(*this);
 }

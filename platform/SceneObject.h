@@ -9,13 +9,16 @@
 // handle that notices removal.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "common/Math.h"
+#include "platform/Component.h"
 #include "platform/Ref.h"
 
 class Component;
@@ -114,10 +117,17 @@ public:
         AttachComponent(std::move(c));
         return raw;
     }
+    // The first component that is a T. A final class is told by its class tag:
+    // nothing derives from it, so only its own tag can match.
     template <class T>
     T* Get() const {
-        for (auto& c : _components)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if constexpr (std::is_final_v<T>) {
+            for (auto& c : _components)
+                if (c->ClassTag() == &ComponentClassTag<T>::tag) return static_cast<T*>(c.get());
+        } else {
+            for (auto& c : _components)
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        }
         return nullptr;
     }
     template <class T>
@@ -131,6 +141,9 @@ public:
 
     // Incremented whenever this object's own placement, parent or scale changes.
     unsigned PlacementVersion() const { return _placementVersion; }
+    // Changes whenever any object anywhere is given a new parent (SetParent): until it
+    // does, every parent link is as it was.
+    static uint64_t ParentChanges() { return s_parentChanges.load(std::memory_order_relaxed); }
 
 private:
     friend class Scene;
@@ -148,6 +161,8 @@ private:
     void SetRotationUnderParent(Quat q);
     void ComputeWorldPose() const;
     void NotifyActiveChanged(bool wasActive);
+
+    static inline std::atomic<uint64_t> s_parentChanges{0};
 
     Scene* _scene;
     LivenessToken _token;

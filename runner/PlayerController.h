@@ -22,7 +22,7 @@ class SceneObject;
 class TowerController;
 struct Collision;
 
-class PlayerController : public BehaviourOf<PlayerController> {
+class PlayerController final : public BehaviourOf<PlayerController> {
 public:
     static constexpr const char* kClassName = "PlayerController";
     // The tag of the road's side rails.
@@ -54,6 +54,8 @@ public:
     bool IsLevelEnded() const { return LevelEnded; }
 
 private:
+    // Tests set the steering state directly, to show what the state hash sees.
+    friend struct PlayerSteeringAccess;
     Routine DoAfter();
     void SetAnimState(int value);
 

@@ -1,6 +1,7 @@
 // Replays: the file round trip, its faults, and headless runs played back
 // and verified (or refused).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "app/GameSetup.h"
 #include "app/Headless.h"
 #include "app/Replay.h"
+#include "app/ReplayPlayer.h"
 #include "TempDir.h"
 
 namespace {
@@ -26,6 +28,7 @@ void WriteAll(const std::string& path, const std::string& text) { std::ofstream(
 Replay SmallReplay() {
     Replay r;
     r.gameVersion = "9.8.7";
+    r.simulationVersion = 5;
     r.sceneHash = 0x0123456789abcdefull;
     r.seed = 77;
     r.level = 3;
@@ -70,6 +73,7 @@ TEST(ReplayFile, ReadsBackWhatItWrote) {
     Replay back;
     ASSERT_TRUE(LoadReplay(dir.File("a.swayreplay"), back, error)) << error;
     EXPECT_EQ(back.gameVersion, "9.8.7");
+    EXPECT_EQ(back.simulationVersion, 5);
     EXPECT_EQ(back.sceneHash, r.sceneHash);
     EXPECT_EQ(back.seed, 77u);
     EXPECT_EQ(back.level, 3);
@@ -113,6 +117,16 @@ TEST(ReplayFile, APrefixEndsAfterItsLastFrame) {
     EXPECT_EQ(back.finalHash, 0x5ull);
 }
 
+TEST(ReplayFile, AFileWithoutASimulationLineIsFromTheFirstSimulation) {
+    TempDir dir;
+    const std::string path = dir.File("old.swayreplay");
+    WriteAll(path, "swaystack-replay 1\ngame-version 0.1.0\nscene 0000000000000001\nframes\n0.5\nend 1 0000000000000000\n");
+    Replay r;
+    std::string error;
+    ASSERT_TRUE(LoadReplay(path, r, error)) << error;
+    EXPECT_EQ(r.simulationVersion, 1);
+}
+
 struct BadFile {
     std::string name;
     std::string text;
@@ -144,14 +158,42 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"NewerFormat", "swaystack-replay 2\n", "format version 2; this game reads version 1", 1},
                       BadFile{"NoGameVersion", "swaystack-replay 1\nseed 5\nframes\n", "no game-version", 3},
                       BadFile{"HeaderNeverEnds", "swaystack-replay 1\ngame-version 1\n", "never ends", 2},
+                      BadFile{"SimulationNotANumber", "swaystack-replay 1\nsimulation two\n", "bad simulation version \"two\"", 2},
+                      BadFile{"SimulationZero", "swaystack-replay 1\nsimulation 0\n", "bad simulation version \"0\"", 2},
                       BadFile{"UnknownHeader", "swaystack-replay 1\ncolour blue\n", "unexpected header line", 2},
                       BadFile{"FirstFrameWithoutTime", kHead + "= press\n", "no frame time", 6},
                       BadFile{"NegativeFrameTime", kHead + "-0.5\n", "bad frame time", 6},
                       BadFile{"UnknownWord", kHead + "0.5 jump\n", "unknown word \"jump\"", 6},
                       BadFile{"HalfAPosition", kHead + "0.5 at 3\n", "\"at\" needs two numbers", 6},
                       BadFile{"EndCountsWrong", kHead + "0.5\nend 2 0000000000000000\n", "there are 1", 7},
-                      BadFile{"TextAfterEnd", kHead + "0.5\nend 1 0000000000000000\n0.5\n", "after the end", 8}),
+                      BadFile{"TextAfterEnd", kHead + "0.5\nend 1 0000000000000000\n0.5\n", "after the end", 8},
+                      BadFile{"AnEndlessLine", kHead + "0.5" + std::string(5000, ' ') + "\n", "longer than the 4096 bytes", 6},
+                      BadFile{"UnknownClassValue", "swaystack-replay 1\nclass Global.Nope 0\n", "unknown class-wide value", 2},
+                      BadFile{"ClassSwitchNotZeroOrOne", "swaystack-replay 1\nclass Global.GameStop 7\n", "is not 0 or 1", 2},
+                      BadFile{"ClassNumberNotFinite", "swaystack-replay 1\nclass Global.TargetScore nan\n", "is not a number", 2}),
     [](const auto& info) { return info.param.name; });
+
+// Endless or blocking input: /dev/zero once filled the memory before the
+// reader said the file was empty; a FIFO waited for a writer forever.
+TEST(ReplayFile, EndlessAndBlockingInputIsRefusedUnread) {
+    TempDir dir;
+    const std::string fifo = dir.File("pipe.swayreplay");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), std::string("/dev/urandom"), fifo}) {
+        Replay r;
+        std::string error;
+        EXPECT_FALSE(LoadReplay(path, r, error)) << path;
+        EXPECT_EQ(error.rfind(path + ": cannot read the replay: it is a ", 0), 0u) << error;
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    }
+    const std::string large = dir.File("large.swayreplay");
+    WriteAll(large, kHead);
+    fs::resize_file(large, Replay::kMaxFileBytes + 1);  // sparse
+    Replay r;
+    std::string error;
+    EXPECT_FALSE(LoadReplay(large, r, error));
+    EXPECT_EQ(error, large + ": cannot read the replay: it is larger than the 128 MB a replay may hold");
+}
 
 // A headless autopilot run of level 1, recorded to a file.
 HeadlessResult Record(const TempDir& dir, const std::string& path, PilotKind pilot, uint64_t seed) {
@@ -265,7 +307,7 @@ TEST_P(ChangedInputTest, IsCaughtAtTheNextPeriodicHash) {
 INSTANTIATE_TEST_SUITE_P(HeadlessReplay, ChangedInputTest,
                          ::testing::Values(ChangedTouch{"TwentyFramesBeforeACheck", 221, 240, 180},
                                            ChangedTouch{"OnTheCheckedFrame", 240, 240, 180},
-                                           ChangedTouch{"JustAfterACheck", 241, 300, 240}),
+                                           ChangedTouch{"JustAfterACheck", 242, 300, 240}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HeadlessReplay, AWrongFinalHashIsAMismatch) {
@@ -298,18 +340,63 @@ TEST(HeadlessReplay, ARunCutShortHasNoFinalHashToMatch) {
     EXPECT_NE(played.mismatch.find("no end line"), std::string::npos) << played.mismatch;
 }
 
-TEST(HeadlessReplay, IsRefusedByAnotherGameVersion) {
+// The header line `simulation N` replaced (or, with an empty line, removed).
+std::string WithSimulationLine(std::string text, const std::string& line) {
+    size_t v = text.find("simulation ");
+    EXPECT_NE(v, std::string::npos) << "a recorded run names its simulation";
+    if (v == std::string::npos) return text;
+    text.replace(v, text.find('\n', v) - v + 1, line.empty() ? "" : line + "\n");
+    return text;
+}
+
+TEST(HeadlessReplay, AnotherGameReleaseOnTheSameSimulationStillVerifies) {
     TempDir dir;
     const std::string path = dir.File("run.swayreplay");
-    Record(dir, path, PilotKind::None, 4);
+    Record(dir, path, PilotKind::Autopilot, 4);
     std::string text = ReadAll(path);
     size_t v = text.find("game-version ");
     text.replace(v, text.find('\n', v) - v, "game-version 0.0.1-other");
     WriteAll(path, text);
+    bool started = false;
+    HeadlessResult played = Play(path, started);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(played.verified) << played.mismatch;
+}
+
+struct OtherSimulation {
+    const char* name;
+    int version;  // what the file says (the line is left out for 1)
+};
+void PrintTo(const OtherSimulation& c, std::ostream* os) { *os << c.name; }
+
+class OtherSimulationTest : public ::testing::TestWithParam<OtherSimulation> {};
+
+TEST_P(OtherSimulationTest, IsRefusedNamingBothVersions) {
+    const OtherSimulation c = GetParam();
+    ASSERT_NE(c.version, SimulationVersion());
+    TempDir dir;
+    const std::string path = dir.File("run.swayreplay");
+    Record(dir, path, PilotKind::None, 4);
+    WriteAll(path, WithSimulationLine(ReadAll(path), c.version == 1 ? "" : "simulation " + std::to_string(c.version)));
+    Replay r;
+    std::string error;
+    ASSERT_TRUE(LoadReplay(path, r, error)) << error;
+    EXPECT_EQ(r.simulationVersion, c.version);
+    EXPECT_FALSE(CheckReplayFits(r, path, DefaultScenePath(), error));
+    EXPECT_NE(error.find("recorded on simulation version " + std::to_string(c.version)), std::string::npos) << error;
+    EXPECT_NE(error.find("this game runs simulation version " + std::to_string(SimulationVersion())),
+              std::string::npos)
+        << error;
     bool started = true;
     Play(path, started);
     EXPECT_FALSE(started);
 }
+
+INSTANTIATE_TEST_SUITE_P(HeadlessReplay, OtherSimulationTest,
+                         ::testing::Values(OtherSimulation{"WrittenBeforeTheVersionWas", 1},
+                                           OtherSimulation{"Older", SimulationVersion() - 1},
+                                           OtherSimulation{"Newer", SimulationVersion() + 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HeadlessReplay, IsRefusedOnOtherSceneContent) {
     TempDir dir;
