@@ -288,9 +288,11 @@ try {
   // A key pressed on the page is the gesture that lets it play sound; the
   // game does nothing with this one.
   const startHeard = async (url) => {
-    const from = consoleLines.length;
     await page.goto(base + url, { waitUntil: "load" });
     await waitFor(page, "the page", (st) => st.frames > 2);
+    // Counted from the new page's first frames: the page before may still have
+    // logged cues while it was being left.
+    const from = consoleLines.length;
     await page.keyboard.press("KeyA");
     await waitFor(page, "the sound to start", (st) => st.audio.context === "running", 30000);
     await listen();
