@@ -32,7 +32,10 @@ class Engine;
 
 class WebFrontEnd {
 public:
-    WebFrontEnd(Engine& engine, std::function<void(Engine&)> beforeFrame);
+    // beforeFrame runs right before each engine frame with its step, afterFrame
+    // right after it (the replay recorder's two hooks).
+    WebFrontEnd(Engine& engine, std::function<void(Engine&, float dt)> beforeFrame,
+                std::function<void(Engine&)> afterFrame = {});
     WebFrontEnd(const WebFrontEnd&) = delete;
     WebFrontEnd& operator=(const WebFrontEnd&) = delete;
 

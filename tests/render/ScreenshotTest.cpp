@@ -38,6 +38,7 @@
 #include "platform/Ui.h"
 #include "platform/services/LocalAdsSdk.h"
 #include "render/Font.h"
+#include "XServerWait.h"
 #include "render/Overlays.h"
 #include "render/RenderTestScene.h"
 #include "render/VirtualDisplay.h"
@@ -132,9 +133,12 @@ bool CaptureScreen(const std::string& png) {
     int x = 0, y = 0;
     SDL_GetWindowPosition(window, &x, &y);
     std::ofstream(png + ".where") << x << ' ' << y << '\n';
-    // The frame went to the server at the swap; let it get there before asking for the screen.
+    // The frame went to the server at the swap. Every GL command finished, a
+    // round trip to the server answers only once it has handled every request
+    // sent before (the picture among them): then the screen shows the frame,
+    // however long a busy machine took, with no guess at a delay.
+    WaitForTheXServer(window);
     SDL_PumpEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const std::string cmd = "import -window root '" + png + ".root.png'";
     return std::system(cmd.c_str()) == 0;
 }

@@ -3,7 +3,8 @@
 // start, drags to steer, checks that the run goes on, reloads and checks that
 // the stored level is still there; last, lets the autopilot play for a picture
 // of a run, and hides and shows the page during it (pause). Screenshots: menu.png, steer.png
-// (after the drag), run.png (the autopilot's run).
+// (after the drag), run.png (the autopilot's run); the page's export of that
+// run's replay: exported.swayreplay.
 //
 // Sound: the browser holds it until the first gesture; then the run is heard
 // (the level the game sent to Web Audio, and what a listener on its node
@@ -304,6 +305,18 @@ try {
   const run = await shot(page, "run.png");
   check(run.stats.colours > 40 && run.stats.varied > 0.2, "the autopilot's run is drawn",
         `${s.boxes} boxes at z ${s.playerZ.toFixed(0)}, ${run.stats.colours} colours, ${run.file}`);
+  {
+    // The page hands out the replay of the visit so far ("Save last run"); the
+    // desktop game verifies it (scripts/replay-cross-check.sh plays exported.swayreplay).
+    const text = await inPage("window.swaystack.lastRun()");
+    const exported = path.join(shotDir, "exported.swayreplay");
+    fs.writeFileSync(exported, text || "");
+    check(typeof text === "string" && text.startsWith("swaystack-replay ") && /\nsimulation \d+\n/.test(text) &&
+          /\nend \d+ [0-9a-f]{16} /.test(text),
+          "the page exports the replay of its run", `${(text || "").length} bytes in ${exported}`);
+    const link = await inPage('getComputedStyle(document.getElementById("save-run")).display');
+    check(link !== "none", "the page shows its \"Save last run\" link", `display ${link}`);
+  }
   {
     const pickUps = cues(consoleLines, from, "box picked up");
     const heard = await inPage("window.heardPeak");
