@@ -1,5 +1,8 @@
 #include "server/BoardHttp.h"
 
+#include "daily/DailyDate.h"
+#include "server/DailyGhosts.h"
+
 #include <charconv>
 #include <cstdio>
 
@@ -130,6 +133,16 @@ void BoardHttp::Routes() {
         if (!JsonBody(req, res, j)) return;
         if (!j.contains("player") || !j["player"].is_string())
             return Error(res, 400, "\"player\" must be a string");
+        // A daily run names its day instead of a level: the day's track decides both seed and level.
+        std::optional<int64_t> daily;
+        if (j.contains("daily")) {
+            int64_t day = 0;
+            std::string why;
+            if (!j["daily"].is_string()) return Error(res, 400, "\"daily\" must be a date, YYYY-MM-DD");
+            if (!DailyDate::Parse(j["daily"].get<std::string>(), day, why)) return Error(res, 400, "\"daily\": " + why);
+            daily = day;
+            if (!j.contains("level")) j["level"] = 1;
+        }
         if (!j.contains("level") || !j["level"].is_number_integer())
             return Error(res, 400, "\"level\" must be a whole number");
         std::optional<int> version;
@@ -141,7 +154,7 @@ void BoardHttp::Routes() {
         const long long level = j["level"].get<long long>();
         if (level < 1 || level > 100000) return Error(res, 400, "the level must be a whole number from 1 to 100000");
         Send(res, WithRetry(Db(), [&](PgConnection& c) {
-                 return StartRun(c, _o.store, player, static_cast<int>(level), version);
+                 return StartRun(c, _o.store, player, static_cast<int>(level), version, daily);
              }));
     });
 
@@ -166,6 +179,12 @@ void BoardHttp::Routes() {
     _http.Get(R"(/v1/runs/([0-9A-Za-z]{1,64}))", [this](const httplib::Request& req, httplib::Response& res) {
         const std::string runId = req.matches[1];
         Send(res, WithRetry(Db(), [&](PgConnection& c) { return RunStatus(c, _o.store, runId); }));
+    });
+
+    _http.Get(R"(/v1/daily/([^/]{1,32})/ghosts)", [this](const httplib::Request& req, httplib::Response& res) {
+        const std::string date = req.matches[1];
+        const std::string player = req.has_param("player") ? req.get_param_value("player") : std::string();
+        Send(res, WithRetry(Db(), [&](PgConnection& c) { return DailyGhosts(c, date, player); }));
     });
 
     _http.Get("/v1/leaderboard", [this](const httplib::Request& req, httplib::Response& res) {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <random>
 
+#include "daily/DailyDate.h"
+#include "daily/DailySeed.h"
 #include "server/PlayerName.h"
 #include "server/ReplayHeader.h"
 
@@ -68,8 +70,9 @@ std::string VersionList(const std::vector<int>& v) {
 }  // namespace
 
 Answer StartRun(PgConnection& db, const StoreOptions& o, const std::string& rawPlayer, int level,
-                std::optional<int> version) {
+                std::optional<int> version, std::optional<int64_t> dailyDay) {
     std::string player, why;
+    if (dailyDay) level = DailySeed::Level(*dailyDay);
     if (!NormalisePlayerName(rawPlayer, player, why)) return Fail(400, why);
     if (level < 1 || level > 100000) return Fail(400, "the level must be a whole number from 1 to 100000");
     const std::vector<int> live = LiveVersions(db, o.liveVerifierSeconds);
@@ -78,17 +81,20 @@ Answer StartRun(PgConnection& db, const StoreOptions& o, const std::string& rawP
     if (std::find(live.begin(), live.end(), v) == live.end())
         return Fail(409, "no verifier for simulation version " + std::to_string(v) +
                              " is running; this server verifies versions " + VersionList(live));
-    StartedRun run{RandomRunId(), RandomSeed(o.seedRange), v, {}};
+    StartedRun run{RandomRunId(), dailyDay ? DailySeed::Seed(*dailyDay) : RandomSeed(o.seedRange), v, {}};
+    // A day's seed uses all 64 bits; the column keeps them as a signed number.
     PgResult r = db.Exec(
-        "INSERT INTO runs (run_id, player, level, seed, version, expires_at) "
-        "VALUES ($1, $2, $3, $4, $5, now() + make_interval(secs => $6)) "
+        "INSERT INTO runs (run_id, player, level, seed, version, expires_at, daily_day) "
+        "VALUES ($1, $2, $3, $4, $5, now() + make_interval(secs => $6), $7::date) "
         "RETURNING to_char(expires_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')",
-        {run.runId, player, std::to_string(level), std::to_string(run.seed), std::to_string(v),
-         std::to_string(o.tokenSeconds)});
+        {run.runId, player, std::to_string(level), std::to_string(static_cast<int64_t>(run.seed)),
+         std::to_string(v), std::to_string(o.tokenSeconds),
+         dailyDay ? PgParam(DailyDate::Text(*dailyDay)) : PgParam()});
     run.expires = r.Text(0, 0);
-    return {200,
-            {{"runId", run.runId}, {"seed", run.seed}, {"version", run.version}, {"expires", run.expires},
-             {"player", player}, {"level", level}}};
+    nlohmann::json j{{"runId", run.runId}, {"seed", run.seed}, {"version", run.version}, {"expires", run.expires},
+                     {"player", player}, {"level", level}};
+    if (dailyDay) j["daily"] = DailyDate::Text(*dailyDay);
+    return {200, j};
 }
 
 Answer SubmitRun(PgConnection& db, const StoreOptions& o, const std::string& runId, const Submission& s) {
@@ -96,7 +102,7 @@ Answer SubmitRun(PgConnection& db, const StoreOptions& o, const std::string& run
     PgTransaction tx(db);
     PgResult r = db.Exec(
         "SELECT status, seed, level, version, expires_at < now(), "
-        "extract(epoch FROM now() - started_at) FROM runs WHERE run_id = $1 FOR UPDATE",
+        "extract(epoch FROM now() - started_at), daily_day IS NOT NULL FROM runs WHERE run_id = $1 FOR UPDATE",
         {runId});
     if (r.Rows() == 0) return Fail(404, "there is no run with this id");
     const std::string status = r.Text(0, 0);
@@ -107,6 +113,9 @@ Answer SubmitRun(PgConnection& db, const StoreOptions& o, const std::string& run
     const int version = static_cast<int>(r.Int(0, 3));
     const bool expired = r.Text(0, 4) == "t";
     const double wall = r.Double(0, 5);
+    // A daily run's level is the day's (in the replay's class values, which the verifier checks);
+    // the header's level is the untouched store's.
+    const bool daily = r.Text(0, 6) == "t";
     Answer a;
     ReplayHeaderFields h;
     std::string why;
@@ -122,7 +131,7 @@ Answer SubmitRun(PgConnection& db, const StoreOptions& o, const std::string& run
         a = RejectAtSubmit(db, runId,
                            "the replay's seed " + std::to_string(h.seed) + " is not the seed " +
                                std::to_string(seed) + " this run was given");
-    } else if (h.level != level) {
+    } else if (!daily && h.level != level) {
         a = RejectAtSubmit(db, runId,
                            "the replay's level " + std::to_string(h.level) + " is not the level " +
                                std::to_string(level) + " this run was started on");
@@ -148,7 +157,8 @@ Answer RunStatus(PgConnection& db, const StoreOptions& o, const std::string& run
     if (!IsRunId(runId)) return Fail(404, "there is no run with this id");
     PgResult r = db.Exec(
         "SELECT status, score, boxes, height, reason, level, player, version, "
-        "to_char(verified_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"') FROM runs WHERE run_id = $1",
+        "to_char(verified_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'), "
+        "to_char(daily_day, 'YYYY-MM-DD') FROM runs WHERE run_id = $1",
         {runId});
     if (r.Rows() == 0) return Fail(404, "there is no run with this id");
     nlohmann::json j;
@@ -162,7 +172,15 @@ Answer RunStatus(PgConnection& db, const StoreOptions& o, const std::string& run
     if (!r.Null(0, 3)) j["height"] = r.Int(0, 3);
     if (!r.Null(0, 4)) j["reason"] = r.Text(0, 4);
     if (!r.Null(0, 8)) j["verifiedAt"] = r.Text(0, 8);
-    if (status == "verified") {
+    if (!r.Null(0, 9)) j["daily"] = r.Text(0, 9);
+    if (status == "verified" && !r.Null(0, 9)) {
+        // A daily run stands among the other players' bests of its day.
+        PgResult rank = db.Exec(
+            "SELECT 1 + count(DISTINCT player) FROM runs WHERE daily_day = $1::date AND status = 'verified' "
+            "AND score > $2 AND player <> $3",
+            {r.Text(0, 9), r.Text(0, 1), r.Text(0, 6)});
+        j["rank"] = rank.Int(0, 0);
+    } else if (status == "verified") {
         // Where the run stands among the other players' bests on its level.
         PgResult rank = db.Exec(
             "SELECT 1 + count(*) FROM board WHERE level = $1 AND score > $2 AND player <> $3",
@@ -222,8 +240,8 @@ std::optional<ClaimedJob> ClaimJob(PgConnection& db, int version, const std::str
     job.attempts = static_cast<int>(c.Int(0, 1));
     if (!c.Null(0, 2)) job.wallSeconds = c.Double(0, 2);
     PgResult r = db.Exec(
-        "SELECT r.player, r.level, r.seed, r.version, r.claimed_score, r.claimed_boxes, r.claimed_height, p.body "
-        "FROM runs r JOIN replays p ON p.run_id = r.run_id WHERE r.run_id = $1",
+        "SELECT r.player, r.level, r.seed, r.version, r.claimed_score, r.claimed_boxes, r.claimed_height, p.body, "
+        "r.daily_day - DATE '1970-01-01' FROM runs r JOIN replays p ON p.run_id = r.run_id WHERE r.run_id = $1",
         {job.runId});
     if (r.Rows() == 0) {
         // A job without its run cannot be played; drop it rather than claim it forever.
@@ -238,6 +256,7 @@ std::optional<ClaimedJob> ClaimJob(PgConnection& db, int version, const std::str
     job.claimedBoxes = static_cast<int>(r.Int(0, 5));
     job.claimedHeight = static_cast<int>(r.Int(0, 6));
     job.replay = r.Text(0, 7);
+    if (!r.Null(0, 8)) job.dailyDay = r.Int(0, 8);
     return job;
 }
 
@@ -258,13 +277,14 @@ bool RecordVerdict(PgConnection& db, const Verdict& v, const ClaimedJob& job, co
     PgTransaction tx(db);
     PgResult r = db.Exec(
         "UPDATE runs SET status = $2, score = $3, boxes = $4, height = $5, reason = $6, verified_at = now(), "
-        "cpu_ms = $7, verified_by = $8 WHERE run_id = $1 AND status = 'queued' RETURNING player, level",
+        "cpu_ms = $7, verified_by = $8 WHERE run_id = $1 AND status = 'queued' RETURNING player, level, daily_day IS NOT NULL",
         {v.runId, v.verified ? "verified" : "rejected", v.verified ? PgParam(Num(v.score)) : PgParam(),
          v.verified ? PgParam(std::to_string(v.boxes)) : PgParam(),
          v.verified ? PgParam(std::to_string(v.height)) : PgParam(), v.verified ? PgParam() : PgParam(v.reason),
          Num(v.cpuMs), v.verifier});
     const bool counted = r.Rows() > 0;
-    if (counted && v.verified) {
+    // A daily run ranks on its day's board (read from the runs), not on its level's.
+    if (counted && v.verified && r.Text(0, 2) != "t") {
         db.Exec("INSERT INTO board (level, player, run_id, score, height, boxes, verified_at) "
                 "VALUES ($1, $2, $3, $4, $5, $6, now()) ON CONFLICT (level, player) DO UPDATE SET "
                 "runs = board.runs + 1, "

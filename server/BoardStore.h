@@ -44,8 +44,10 @@ struct StoreOptions {
 // Versions of verifiers heard from lately, newest first.
 std::vector<int> LiveVersions(PgConnection& db, int withinSeconds);
 
+// dailyDay (days since 1970-01-01): a run on that day's track, whose seed and
+// level are the day's (the game's own rule), whatever `level` says.
 Answer StartRun(PgConnection& db, const StoreOptions& o, const std::string& player, int level,
-                std::optional<int> version);
+                std::optional<int> version, std::optional<int64_t> dailyDay = std::nullopt);
 Answer SubmitRun(PgConnection& db, const StoreOptions& o, const std::string& runId, const Submission& s);
 Answer RunStatus(PgConnection& db, const StoreOptions& o, const std::string& runId);
 // level 0: the board over every level (each player's best per level, summed).
@@ -63,6 +65,7 @@ struct ClaimedJob {
     int claimedBoxes = 0, claimedHeight = 0;
     std::optional<double> wallSeconds;  // start to submission; none when the check is off
     std::string replay;
+    int64_t dailyDay = 0;  // a daily run: its day (days since 1970-01-01); 0 for a level run
 };
 
 // Takes the oldest waiting job of `version` (or one whose lease ran out) and

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -40,7 +41,8 @@ std::string Score(double v) {
 }
 
 // In the child: everything that needs the game. Returns the outcome as JSON.
-nlohmann::json PlayInChild(const ClaimedJob& job, const CheckLimits& limits) {
+// ghostPath non-empty (a daily run): the run's ghost is written there once it verified.
+nlohmann::json PlayInChild(const ClaimedJob& job, const CheckLimits& limits, const std::string& ghostPath) {
     auto reject = [](const std::string& why) { return nlohmann::json{{"verified", false}, {"reason", why}}; };
     char path[] = "/tmp/swaystack-verify-XXXXXX";
     const int fd = mkstemp(path);
@@ -63,16 +65,26 @@ nlohmann::json PlayInChild(const ClaimedJob& job, const CheckLimits& limits) {
         return reject("the replay's seed " + std::to_string(replay.seed) + " is not the seed " +
                       std::to_string(job.seed) + " this run was given");
     // A board run starts from a fresh store at its level: nothing bought or carried over.
-    const std::map<std::string, int> fresh{{StoredKeys::CurrentLevel, job.level}};
+    // A daily run leaves the store untouched (the day's track brings its own level).
+    const std::map<std::string, int> fresh =
+        job.dailyDay ? std::map<std::string, int>{} : std::map<std::string, int>{{StoredKeys::CurrentLevel, job.level}};
     if (replay.stored != fresh)
-        return reject("the replay does not start from a fresh store at level " + std::to_string(job.level));
+        return reject(job.dailyDay ? "the replay of a daily run does not start from a fresh store"
+                                   : "the replay does not start from a fresh store at level " + std::to_string(job.level));
     // The calendar day the game took as today is whatever day the run was played;
-    // every other class-wide value must be a fresh program's, the daily track not in play.
+    // every other class-wide value must be a fresh program's, the daily track not in
+    // play (a level run) or the run's day's track in play at its level (a daily run).
     auto startValues = replay.classValues;
     auto freshValues = ProgramStartClassValues();
     startValues.erase("DailyTrack.Today");
     freshValues.erase("DailyTrack.Today");
-    if (startValues != freshValues) return reject("the replay does not start from a fresh game's state");
+    if (job.dailyDay) {
+        freshValues["DailyTrack.InPlay"] = std::to_string(job.dailyDay);
+        freshValues["StoredProgress.LevelInPlay"] = std::to_string(job.level);
+    }
+    if (startValues != freshValues)
+        return reject(job.dailyDay ? "the replay is not of this day's track from a fresh game's state"
+                                   : "the replay does not start from a fresh game's state");
     if (!replay.ended) return reject("the replay has no end line, so its final state is unknown");
     if (replay.frames.size() > limits.maxFrames)
         return reject("the replay has " + std::to_string(replay.frames.size()) + " frames, more than the " +
@@ -80,6 +92,9 @@ nlohmann::json PlayInChild(const ClaimedJob& job, const CheckLimits& limits) {
     HeadlessOptions o;
     o.replayPath = path;
     o.progress = false;
+    // The ghost of a verified daily run, written by the game that just replayed it.
+    o.ghostPath = ghostPath;
+    o.ghostName = job.player;
     HeadlessResult r;
     if (!PlayHeadless(o, r)) return reject("the replay could not be played");
     if (!r.verified) return reject("tampered or foreign input: " + r.mismatch);
@@ -104,6 +119,22 @@ double CpuMs(const rusage& u) {
 CheckOutcome CheckReplay(const ClaimedJob& job, const CheckLimits& limits, std::chrono::milliseconds tick,
                          const std::function<void()>& whilePlaying) {
     CheckOutcome out;
+    // A daily run's ghost comes back through a file of its own.
+    std::string ghostPath;
+    if (job.dailyDay) {
+        char tmpl[] = "/tmp/swaystack-ghost-XXXXXX";
+        const int fd = mkstemp(tmpl);
+        if (fd >= 0) {
+            ::close(fd);
+            ghostPath = tmpl;
+        }
+    }
+    struct RemoveGhost {
+        const std::string& p;
+        ~RemoveGhost() {
+            if (!p.empty()) std::remove(p.c_str());
+        }
+    } removeGhost{ghostPath};
     int pipeFd[2];
     if (pipe(pipeFd) != 0) {
         out.reason = "the verifier could not start a player";
@@ -125,7 +156,7 @@ CheckOutcome CheckReplay(const ClaimedJob& job, const CheckLimits& limits, std::
         setrlimit(RLIMIT_CPU, &lim);
         std::string text;
         try {
-            text = PlayInChild(job, limits).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            text = PlayInChild(job, limits, ghostPath).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         } catch (const std::exception& e) {
             text = nlohmann::json{{"verified", false}, {"reason", std::string("the replay failed to play: ") + e.what()}}
                        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -195,6 +226,13 @@ CheckOutcome CheckReplay(const ClaimedJob& job, const CheckLimits& limits, std::
     out.boxes = j.value("boxes", 0);
     out.height = j.value("height", 0);
     out.simulatedSeconds = j.value("simulated", 0.0);
+    if (!ghostPath.empty()) {
+        // Empty when the run did not finish (a game over leaves no ghost to race).
+        std::ifstream in(ghostPath, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        out.ghost = bytes.str();
+    }
     if (job.wallSeconds && out.simulatedSeconds > *job.wallSeconds + limits.wallSlackSeconds) {
         out.verified = false;
         char buf[200];

@@ -26,6 +26,8 @@ struct CheckOutcome {
     int boxes = 0, height = 0;
     double simulatedSeconds = 0;
     double cpuMs = 0;
+    // A verified daily run that finished: its ghost file, as the game wrote it replaying the run.
+    std::string ghost;
 };
 
 // Plays the job's replay and weighs it against the job's token and claims.

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "server/BoardStore.h"
+#include "server/DailyGhosts.h"
 #include "server/verifier/ReplayCheck.h"
 
 namespace {
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
             }
             Say(name, "claimed " + job->runId);
             Verdict v;
+            std::string ghost;
             v.runId = job->runId;
             v.verifier = name;
             if (job->attempts > maxAttempts) {
@@ -99,6 +101,7 @@ int main(int argc, char** argv) {
                 v.boxes = c.boxes;
                 v.height = c.height;
                 v.cpuMs = c.cpuMs;
+                if (c.verified) ghost = c.ghost;
             }
             if (holdBeforeVerdict) {
                 // Stopped with the job played but not decided: the test kills it here, or lets
@@ -110,7 +113,13 @@ int main(int argc, char** argv) {
             // The verdict is the same however often it is worked out: keep trying until the database takes it.
             for (int attempt = 0;; ++attempt) {
                 try {
-                    const bool counted = RecordVerdict(db, v, *job);
+                    // The ghost commits with the verdict, or not at all.
+                    const bool counted = RecordVerdict(db, v, *job, [&](PgConnection& c, const Verdict& d, const ClaimedJob&) {
+                        if (!d.verified || ghost.empty()) return;
+                        if (!KeepGhost(c, d.runId, ghost))
+                            Say(name, "ghost of " + d.runId + " not kept: " + std::to_string(ghost.size()) +
+                                          " bytes, more than " + std::to_string(kMaxGhostBytes));
+                    });
                     Say(name, std::string(counted ? "verdict " : "already decided ") + job->runId + " " +
                                   (v.verified ? "verified" : "rejected: " + v.reason));
                     break;
