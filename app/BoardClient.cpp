@@ -50,13 +50,15 @@ BoardClient::BoardClient(std::string url, int timeoutMs) : _url(std::move(url)),
 bool BoardClient::Available(std::string&) { return true; }
 
 bool BoardClient::Start(const std::string& player, int level, int simulationVersion, BoardToken& out,
-                        std::string& error) {
+                        std::string& error, const std::string& daily) {
     auto c = Connect(_url, _timeoutMs);
     if (!c->is_valid()) {
         error = "the leaderboard address \"" + _url + "\" is not one this game can reach";
         return false;
     }
-    const nlohmann::json body{{"player", player}, {"level", level}, {"version", simulationVersion}};
+    nlohmann::json body{{"player", player}, {"version", simulationVersion}};
+    if (daily.empty()) body["level"] = level;
+    else body["daily"] = daily;
     nlohmann::json j;
     int status = 0;
     if (!Answer(c->Post("/v1/runs/start", body.dump(), "application/json"), "starting a run", j, error, status))
@@ -103,6 +105,74 @@ bool BoardClient::Status(const std::string& runId, BoardVerdict& out, std::strin
     return true;
 }
 
+namespace {
+// Standard base64, as the board sends ghost files; false on any other character.
+bool FromBase64(const std::string& text, std::string& out) {
+    out.clear();
+    out.reserve(text.size() / 4 * 3);
+    uint32_t acc = 0;
+    int bits = 0;
+    size_t pad = 0;
+    for (char c : text) {
+        int v;
+        if (c >= 'A' && c <= 'Z') v = c - 'A';
+        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9') v = c - '0' + 52;
+        else if (c == '+') v = 62;
+        else if (c == '/') v = 63;
+        else if (c == '=') {
+            ++pad;
+            continue;
+        } else return false;
+        if (pad) return false;  // nothing after the padding
+        acc = (acc << 6) | static_cast<uint32_t>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((acc >> bits) & 0xFF);
+        }
+    }
+    return pad <= 2;
+}
+}  // namespace
+
+bool BoardClient::DailyGhosts(const std::string& daily, const std::string& player, std::vector<BoardGhost>& out,
+                              std::string& error) {
+    out.clear();
+    auto c = Connect(_url, _timeoutMs);
+    if (!c->is_valid()) {
+        error = "the leaderboard address \"" + _url + "\" is not one this game can reach";
+        return false;
+    }
+    const std::string path = "/v1/daily/" + httplib::detail::encode_query_param(daily) +
+                             "/ghosts?player=" + httplib::detail::encode_query_param(player);
+    nlohmann::json j;
+    int status = 0;
+    if (!Answer(c->Get(path), "fetching the day's ghosts", j, error, status)) return false;
+    if (status != 200) {
+        error = "fetching the day's ghosts: " + j.value("reason", "the leaderboard answered " + std::to_string(status));
+        return false;
+    }
+    for (const char* role : {"best", "above"}) {
+        if (!j.contains(role) || !j[role].is_object()) continue;
+        const nlohmann::json& e = j[role];
+        BoardGhost g;
+        g.role = role;
+        if (!e.contains("ghost") || !e["ghost"].is_string() || !e.contains("player") || !e["player"].is_string() ||
+            !e.contains("runId") || !e["runId"].is_string() || !FromBase64(e["ghost"].get<std::string>(), g.file)) {
+            error = std::string("fetching the day's ghosts: the \"") + role + "\" entry is malformed";
+            continue;
+        }
+        g.runId = e["runId"].get<std::string>();
+        g.player = e["player"].get<std::string>();
+        g.score = e.contains("score") && e["score"].is_number() ? e["score"].get<double>() : 0;
+        // The day's best may be the run just above too: one ghost of it is enough.
+        if (!out.empty() && out.front().runId == g.runId) continue;
+        out.push_back(std::move(g));
+    }
+    return true;
+}
+
 #else
 
 BoardClient::BoardClient(std::string url, int timeoutMs) : _url(std::move(url)), _timeoutMs(timeoutMs) {
@@ -115,7 +185,12 @@ bool BoardClient::Available(std::string& error) {
     return false;
 }
 
-bool BoardClient::Start(const std::string&, int, int, BoardToken&, std::string& error) { return Available(error); }
+bool BoardClient::Start(const std::string&, int, int, BoardToken&, std::string& error, const std::string&) {
+    return Available(error);
+}
+bool BoardClient::DailyGhosts(const std::string&, const std::string&, std::vector<BoardGhost>&, std::string& error) {
+    return Available(error);
+}
 BoardClient::Sent BoardClient::Submit(const std::string&, const std::string&, double, int, int, std::string& error) {
     Available(error);
     return Sent::Refused;

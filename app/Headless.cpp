@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -14,6 +16,7 @@
 
 #include "app/Autopilot.h"
 #include "app/BoardClient.h"
+#include "app/BoardGhostFetch.h"
 #include "app/ClassValues.h"
 #include "app/DailyLaunch.h"
 #include "app/GhostExport.h"
@@ -27,6 +30,8 @@
 #include "app/ReplayPlayer.h"
 #include "app/ReplayRecorder.h"
 #include "daily/DailyDate.h"
+#include "daily/DailySeed.h"
+#include "platform/GhostFigures.h"
 #include "level/Global.h"
 #include "level/LevelUi.h"
 #include "level/StoredKeys.h"
@@ -86,6 +91,7 @@ std::string HeadlessResult::ToJson() const {
     j["result"] = result;
     j["level"] = level;
     if (!daily.empty()) j["daily"] = daily;
+    if (!daily.empty()) j["ghosts"] = ghosts;
     j["boxes"] = boxesAtFinish;
     j["height"] = heightReached;
     j["score"] = score;
@@ -190,6 +196,11 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
                 recorder.AfterFrame(e);
                 if (replaying) player.CheckAfterFrame(e);
                 ++frame;
+                // Which ghosts were shown (a new name is rare; most frames only compare).
+                const GhostFigures& shown = ShownGhosts();
+                for (int i = 0; i < shown.count; ++i)
+                    if (std::find(out.ghosts.begin(), out.ghosts.end(), shown.figures[i].label) == out.ghosts.end())
+                        out.ghosts.emplace_back(shown.figures[i].label);
                 // A session replay can go on past a reload to the next run: the summary is of the last run
                 // that began, as it stood on the last frame before any reload.
                 const bool reloaded = e.SceneLoads() != sceneLoads;
@@ -289,7 +300,8 @@ bool PlayForBoard(const HeadlessOptions& options, HeadlessResult& out) {
     run.level = options.level > 0 ? options.level : 1;
     BoardToken token;
     std::string error;
-    if (!board.Start(options.player, run.level, SimulationVersion(), token, error)) {
+    const std::string daily = options.dailyDay > 0 ? DailyDate::Text(options.dailyDay) : std::string();
+    if (!board.Start(options.player, run.level, SimulationVersion(), token, error, daily)) {
         // No board: the run is played all the same, on the seed asked for.
         std::fprintf(stderr, "swaystack: %s\n", error.c_str());
         const bool ok = PlayHeadless(run, out);
@@ -298,6 +310,18 @@ bool PlayForBoard(const HeadlessOptions& options, HeadlessResult& out) {
         return ok;
     }
     run.seed = token.seed;
+    std::unique_ptr<BoardGhostFetch> ghosts;
+    if (options.dailyDay > 0) {
+        // The day's track is the day's on every machine: the board's seed must be the game's.
+        if (token.seed != DailySeed::Seed(options.dailyDay))
+            std::fprintf(stderr, "swaystack: the leaderboard gave seed %llu for %s, not the day's; its run will not verify\n",
+                         static_cast<unsigned long long>(token.seed), daily.c_str());
+        // The day's ghosts, fetched as the track starts. A window plays on while they come; the
+        // headless game waits for them (a few seconds at most), so its summary says what they would show.
+        ghosts = std::make_unique<BoardGhostFetch>(options.server, options.player, options.dailyDay);
+        if (!ghosts->Wait(10000)) std::fprintf(stderr, "swaystack: the day's ghosts did not come in time\n");
+        else if (!ghosts->Problem().empty()) std::fprintf(stderr, "swaystack: %s\n", ghosts->Problem().c_str());
+    }
     const std::string dir = MakeTempDir();
     if (dir.empty()) {
         std::fprintf(stderr, "swaystack: cannot make a temporary directory for the run's replay\n");

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/PilotKind.h"
 
@@ -46,6 +47,8 @@ struct HeadlessResult {
     double runSeconds = 0;
     // At a game over: the chunk, the obstacle (name@z in its chunk) and its face the character met.
     std::string gameOverChunk, gameOverObstacle, gameOverFace;
+    // The daily track: the ghosts shown during the run, by their labels, in the order they first showed.
+    std::vector<std::string> ghosts;
     // --ghost-out: why the ghost was not written (empty when it was, or was not asked for).
     std::string ghostProblem;
     // Replays: whether the final hash matched the recorded one, and if not, why.

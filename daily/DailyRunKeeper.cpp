@@ -128,19 +128,31 @@ void DailyRunKeeper::Finish() {
     if (!SaveGhost(rec, GhostContext::DailyBestPath(dir, DailyTrack::InPlay), error)) Log(error.c_str());
 }
 
-void DailyRunKeeper::OnLateFrame() {
+void DailyRunKeeper::AdoptRemote() {
+    _remoteGeneration = RemoteGhosts::Generation();
+    _remote = RemoteGhosts::Current();
+    _remoteCount = 0;
+    if (!_remote || _remote->day != DailyTrack::InPlay) return;
+    for (const GhostTrack& t : _remote->tracks) {
+        std::string why;
+        if (!GhostFits(t, GhostContext::SimulationVersion, GhostContext::DailyTrackKey(DailyTrack::InPlay), why)) {
+            Log(("leaderboard ghost \"" + t.name + "\": not shown, " + why).c_str());
+            continue;
+        }
+        if (_remoteCount < GhostFigures::kMax - 1) _remoteFit[_remoteCount++] = &t;
+    }
+}
+
+void DailyRunKeeper::Show(const GhostTrack& track, Color tint, int opacity) {
     GhostFigures& shown = ShownGhosts();
-    shown.Clear();
-    if (!_haveOwn || DailyTrack::GhostsHidden || !OptionKeys::IsOn(Settings(), OptionKeys::GhostsOn)) return;
-    const int opacity = std::clamp(Settings().Read(GhostContext::OpacityKey, GhostContext::kDefaultOpacity), 0, 100);
     const GhostFrame* f = nullptr;
-    if (opacity == 0 || !_own.Step(_steps, f)) return;
+    if (shown.count >= GhostFigures::kMax || !track.Step(_steps, f)) return;
     GhostFigure& fig = shown.figures[shown.count++];
-    fig.label = _own.name.c_str();
+    fig.label = track.name.c_str();
     fig.runner = f->runner;
-    fig.boxes = _own.BoxesOf(*f);
+    fig.boxes = track.BoxesOf(*f);
     fig.boxCount = f->boxCount;
-    fig.tint = Color(0.7f, 0.9f, 1.0f, 1);
+    fig.tint = tint;
     // Faded as it nears the camera, so it never hides the player's own tower.
     float near = 1;
     if (Camera* cam = Engine::Get().MainCamera()) {
@@ -149,4 +161,22 @@ void DailyRunKeeper::OnLateFrame() {
         near = 0.2f + 0.8f * std::clamp((dist - 8.0f) / 12.0f, 0.0f, 1.0f);
     }
     fig.alpha = static_cast<float>(opacity) / 100.0f * near;
+}
+
+void DailyRunKeeper::OnLateFrame() {
+    GhostFigures& shown = ShownGhosts();
+    shown.Clear();
+    if (!DailyTrack::Active()) return;
+    if (RemoteGhosts::Generation() != _remoteGeneration) AdoptRemote();
+    if ((!_haveOwn && _remoteCount == 0) || DailyTrack::GhostsHidden ||
+        !OptionKeys::IsOn(Settings(), OptionKeys::GhostsOn))
+        return;
+    const int opacity = std::clamp(Settings().Read(GhostContext::OpacityKey, GhostContext::kDefaultOpacity), 0, 100);
+    if (opacity == 0) return;
+    if (_haveOwn) Show(_own, Color(0.7f, 0.9f, 1.0f, 1), opacity);
+    // The day's best in gold, the rival just above in green.
+    for (int i = 0; i < _remoteCount; ++i) {
+        const bool best = _remoteFit[i]->name == RemoteGhosts::kDaysBest;
+        Show(*_remoteFit[i], best ? Color(1.0f, 0.85f, 0.45f, 1) : Color(0.75f, 1.0f, 0.7f, 1), opacity);
+    }
 }

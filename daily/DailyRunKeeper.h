@@ -4,16 +4,20 @@
 // and height (DailyResults) and, when the best rose, the run's ghost as the
 // day's new "YOUR BEST" (replacing the one it beat). It shows that ghost
 // during the next attempts (GhostFigures), faded near the camera. Off the
-// daily track it does nothing.
+// daily track it does nothing. With a leaderboard, the ghosts fetched for the
+// day (RemoteGhosts: the day's best, the run just above the player's) show
+// beside it once they arrive, each only if it fits this track and simulation.
 //
 // What it writes is the daily results alone; showing a ghost reads files and
 // scene poses and changes nothing a run computes.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "ghost/GhostTrack.h"
+#include "ghost/RemoteGhosts.h"
 #include "platform/Behaviour.h"
 
 class DailyRunKeeper : public BehaviourOf<DailyRunKeeper> {
@@ -36,12 +40,23 @@ public:
     bool HasOwnGhost() const { return _haveOwn; }
     const std::string& OwnGhostProblem() const { return _ownProblem; }
 
+    // The fetched ghosts that fit this track (at most two), once they came.
+    int RemoteShown() const { return _remoteCount; }
+
 private:
     void Finish();
+    // Takes the fetched set that came since the last look, keeping those that fit.
+    void AdoptRemote();
+    // One figure of `track` at this attempt's step, if there is room.
+    void Show(const GhostTrack& track, Color tint, int opacity);
 
     GhostTrack _own;
     bool _haveOwn = false;
     std::string _ownProblem;
+    uint32_t _remoteGeneration = ~0u;
+    std::shared_ptr<const RemoteGhostSet> _remote;
+    const GhostTrack* _remoteFit[GhostFigures::kMax - 1] = {};
+    int _remoteCount = 0;
     bool _started = false, _finished = false, _over = false, _recorded = false;
     uint32_t _steps = 0, _stepsAfterFinish = 0;
     double _finishedAt = 0;
