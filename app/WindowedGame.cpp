@@ -18,6 +18,9 @@
 #include "app/ReplayPlayer.h"
 #include "app/ReplayRecorder.h"
 #include "app/BoardClient.h"
+#include "app/BoardGhostFetch.h"
+#include "app/DailyBoardSession.h"
+#include "daily/DailyDate.h"
 #include "app/BoardOutbox.h"
 #include "app/BoardRunWatch.h"
 #include "app/BoardSetting.h"
@@ -168,6 +171,7 @@ int WindowedMain(const WindowedOptions& options) {
         }
     }
     std::unique_ptr<BoardOutbox> outbox;
+    std::unique_ptr<BoardGhostFetch> ghostFetch;
     BoardToken token;
     RemoveScratch boardScratch;
     if (board.Configured()) {
@@ -178,17 +182,22 @@ int WindowedMain(const WindowedOptions& options) {
         // game plays as it always does.
         std::string error;
         const int level = options.level > 0 ? options.level : 1;
-        // The daily track is played for the player's own standing, not for the board.
-        if (options.dailyDay == 0 && BoardClient(board.server, 2000).Start(board.player, level, SimulationVersion(), token, error)) {
+        // A daily run asks for the day's track: the board takes its seed and level from the date.
+        const std::string daily = options.dailyDay > 0 ? DailyDate::Text(options.dailyDay) : std::string();
+        if (BoardClient(board.server, 2000).Start(board.player, level, SimulationVersion(), token, error, daily)) {
             // A board run starts from a fresh store on the board's seed; the player's own progress stays as it is.
             boardScratch.dir = g.dataDirectory = MakeScratch("swaystack-board");
             g.seed = token.seed;
             g.level = level;
+            // On the day's track the player's own best still races along.
+            if (options.dailyDay > 0) LendDailyGhost(playerDir, boardScratch.dir, options.dailyDay);
         } else {
-            if (options.dailyDay == 0)
-                std::fprintf(stderr, "swaystack: %s; playing without the leaderboard\n", error.c_str());
+            std::fprintf(stderr, "swaystack: %s; playing without the leaderboard\n", error.c_str());
             token = {};
         }
+        // The day's best and the run above the player's come while the track plays (never waited for).
+        if (options.dailyDay > 0)
+            ghostFetch = std::make_unique<BoardGhostFetch>(board.server, board.player, options.dailyDay);
     }
     SetUpDailyLaunch(g, options.dailyDay, options.ghostsHidden);
     std::vector<std::string> errors;
@@ -251,6 +260,13 @@ int WindowedMain(const WindowedOptions& options) {
     const bool finished = global && global->EndGameCanvas && global->EndGameCanvas->ActiveInHierarchy();
     const bool over = global && global->GameOverCanvas && global->GameOverCanvas->ActiveInHierarchy();
     recorder.Finish(e, finished ? "finish" : over ? "game over" : "unfinished");
+    if (!boardScratch.dir.empty() && options.dailyDay > 0 && keepRuns) {
+        // The session's attempts at the day's track count in the player's own standing.
+        e.settings->Flush();
+        std::string keepError;
+        if (!KeepDailySession(*e.settings, boardScratch.dir, playerDir, options.dailyDay, keepError))
+            std::fprintf(stderr, "swaystack: %s\n", keepError.c_str());
+    }
     if (rc == kExitOk && recorder.StreamFailed()) return kExitReplayRefused;
     return rc;
 #else
