@@ -23,6 +23,9 @@ Color Ghostly(Color c, Color tint, float alpha) {
 }  // namespace
 
 void AddGhosts(const GhostFigures& ghosts, const Font* font, FigureParts& parts, FrameData& out) {
+    // Where the names went this frame, so two ghosts running side by side never print one over the other.
+    Vec3 labels[GhostFigures::kMax];
+    int labelCount = 0;
     for (int g = 0; g < std::min(ghosts.count, GhostFigures::kMax); ++g) {
         const GhostFigure& f = ghosts.figures[g];
         const float alpha = std::clamp(f.alpha, 0.0f, 1.0f);
@@ -49,10 +52,23 @@ void AddGhosts(const GhostFigures& ghosts, const Font* font, FigureParts& parts,
         if (!font || !f.label || !*f.label) continue;
         // The name floats above the tower and turns to the camera.
         const float s = 0.016f;
-        UiPlacement at{Pose{Vec3{f.runner.position.x, top + 0.3f, f.runner.position.z}, out.camera.rotation,
-                            Vec3{s, s, s}},
-                       false};
-        AddText(out.worldUi, *font, at, f.label, 30, TextAlign::Center, {1, 1, 1, std::min(1.0f, alpha * 2.0f)},
+        constexpr float kLine = 0.6f;  // a name's height at this size, with a little room
+        Vec3 where{f.runner.position.x, top + 0.3f, f.runner.position.z};
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (int i = 0; i < labelCount; ++i)
+                if (std::fabs(labels[i].x - where.x) < 3.0f && std::fabs(labels[i].z - where.z) < 3.0f &&
+                    std::fabs(labels[i].y - where.y) < kLine) {
+                    where.y = labels[i].y + kLine;
+                    moved = true;
+                }
+        }
+        labels[labelCount++] = where;
+        UiPlacement at{Pose{where, out.camera.rotation, Vec3{s, s, s}}, false};
+        // The name in a light shade of its ghost's tint, so each reads as its own.
+        const Color ink{0.55f + 0.45f * f.tint.r, 0.55f + 0.45f * f.tint.g, 0.55f + 0.45f * f.tint.b,
+                        std::min(1.0f, alpha * 2.0f)};
+        AddText(out.worldUi, *font, at, f.label, 30, TextAlign::Center, ink,
                 {0.05f, 0.1f, 0.25f, std::min(1.0f, alpha * 1.5f)}, false);
     }
 }

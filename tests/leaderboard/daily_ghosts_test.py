@@ -131,12 +131,29 @@ class Ghosts(unittest.TestCase):
         again = daily_for_board("Bo", "human-slow")
         self.assertEqual(again["verdict"], "verified", again)
         self.assertEqual(sorted(again["ghosts"]), sorted(["THE DAY'S BEST", "Cy"]), again)
-        # Ada's best is the day's: one ghost of it, however it is asked for.
-        top = daily_for_board("Ada", "human")
+        # Ada's best is the day's: one ghost of it, however it is asked for. Racing it changes
+        # nothing of the run: the same pilot reaches the same state as on the day's first run.
+        top = daily_for_board("Ada", "good")
         self.assertEqual(top["ghosts"], ["THE DAY'S BEST"], top)
+        self.assertEqual((top["stateHash"], top["score"]), (RUNS["Ada"]["stateHash"], RUNS["Ada"]["score"]))
+        self.assertEqual(top["verdict"], "verified", top)
         # Without a board the daily run shows none of them.
         alone = game("--daily", DAY, "--autopilot", "human-slow")
         self.assertEqual(alone["ghosts"], [], alone)
+
+    def test_a_ghost_of_another_track_is_not_shown(self):
+        day = "2027-01-11"
+        def race(player, pilot):
+            return game("--daily", day, "--autopilot", pilot, "--server", "http://127.0.0.1:%d" % lb.FAST.port,
+                        "--player", player)
+        self.assertEqual(race("Eve", "good")["verdict"], "verified")
+        self.assertEqual(race("Finn", "human")["ghosts"], ["THE DAY'S BEST"])
+        # The board now hands out, for this day, a ghost run on another day's track.
+        lb.psql("UPDATE ghosts SET body = (SELECT body FROM ghosts WHERE run_id = '%s') WHERE run_id IN "
+                "(SELECT run_id FROM runs WHERE daily_day = '%s')" % (RUNS["Ada"]["runId"], day))
+        again = race("Finn", "human")
+        self.assertEqual(again["ghosts"], [], again)
+        self.assertEqual(again["verdict"], "verified", again)
 
     def test_a_rejected_run_has_no_ghost(self):
         status, token = lb.FAST.request("POST", "/v1/runs/start", {"player": "Forger Fay", "daily": DAY})
