@@ -358,6 +358,15 @@ class Rejected(unittest.TestCase):
         lines.insert(2, "simulation 99")
         self.rejected(run, "simulation version 99", replay="\n".join(lines))
 
+    def test_replay_started_on_another_calendar_day(self):
+        run = Run(FAST, "Calendar Cal")
+        lines = run.replay.split("\n")
+        at = [i for i, l in enumerate(lines) if l.startswith("class DailyTrack.Today ")]
+        self.assertEqual(len(at), 1, "the game records the day its run started on")
+        day = int(lines[at[0]].split(" ")[2])
+        lines[at[0]] = "class DailyTrack.Today %d" % (day - 10)
+        self.rejected(run, "calendar day", replay="\n".join(lines))
+
     def test_no_verifier_for_a_version_is_said_at_start(self):
         status, body = FAST.request("POST", "/v1/runs/start", {"player": "ann", "level": 1, "version": 99})
         self.assertEqual(status, 409)
