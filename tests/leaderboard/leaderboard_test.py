@@ -169,6 +169,15 @@ class Run:
 
 
 def setUpModule():
+    try:
+        start_everything()
+    except BaseException:
+        # unittest skips tearDownModule when this fails: nothing may stay behind.
+        tearDownModule()
+        raise
+
+
+def start_everything():
     global WORK, CLUSTER, CONNINFO, ENV, FAST, CHECKED, SIMULATION
     WORK = tempfile.mkdtemp(prefix="swaystack-board-test-")
     # As root the cluster runs as another user, who has to reach it.
@@ -200,12 +209,14 @@ def tearDownModule():
             p.kill()
             p.wait()
     try:
-        cluster("stop")
+        if CLUSTER and os.path.exists(os.path.join(CLUSTER, "data", "postmaster.pid")):
+            cluster("stop")
     finally:
         if os.environ.get("SWAYSTACK_KEEP_TEST_DIR"):
             print("kept", WORK)
         else:
-            shutil.rmtree(WORK, ignore_errors=True)
+            if WORK:
+                shutil.rmtree(WORK, ignore_errors=True)
 
 
 class Protocol(unittest.TestCase):
