@@ -202,7 +202,7 @@ private:
         if (!focused) {
             // The button may come up where this window never hears of it: let go now.
             _pointer.Reset();
-            if (!_opt.playback) _router.Forget(_engine);
+            if (!_opt.playback) _router.LoseFocus(_engine, Ads());
         }
         // A replay plays the pauses it recorded, not this window's.
         if (!_opt.playback) _engine.SetApplicationPaused(!focused);
@@ -251,7 +251,7 @@ private:
         if (!down || k.repeat) return;
         switch (k.keysym.sym) {
             case SDLK_ESCAPE:
-                _router.TogglePause(Ads());  // refused while a full-screen ad is up
+                _router.TogglePause(_engine.scene, Ads());  // refused outside the run and under a full-screen ad
                 break;
             case SDLK_F3:
                 _engine.debug.enabled = !_engine.debug.enabled;

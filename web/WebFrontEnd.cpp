@@ -238,7 +238,7 @@ EM_BOOL WebFrontEnd::OnKey(int type, const EmscriptenKeyboardEvent* e, void* sel
     }
     if (!down || e->repeat) return EM_FALSE;
     if (std::strcmp(e->code, "Escape") == 0) {
-        f._router.TogglePause(f.Ads());  // refused while a full-screen ad is up
+        f._router.TogglePause(f._engine.scene, f.Ads());  // refused outside the run and under a full-screen ad
         return EM_TRUE;
     }
     if (std::strcmp(e->code, "F3") == 0) {
@@ -272,7 +272,10 @@ void WebFrontEnd::LetGo() {
 void WebFrontEnd::SetFocus(bool focused) {
     if (_focusPaused == !focused) return;
     _focusPaused = !focused;
-    if (!focused) LetGo();
+    if (!focused) {
+        LetGo();
+        _router.LoseFocus(_engine, Ads());
+    }
     // The page comes back after any length of time: measure the next step from then.
     _lastTime = -1;
     _measured = false;

@@ -177,6 +177,65 @@ std::string LabelsCut(const Engine& e, const Font& font, Vec2 screen, const Scen
     return found;
 }
 
+// The world labels (the finish ladder's rungs) cut by the window's edge, as
+// the frame draws them: a run of glyphs between two other quads (each rung's
+// plate, or a glyph that does not stand beside the one before) with some glyphs
+// inside the window and some not; a label wider than half the window is
+// passing the camera. Counts the glyphs seen wholly inside.
+std::string WorldLabelsCut(const FrameData& f, const Font& font, Vec2 screen, int& inside) {
+    std::string found;
+    const UiList& list = f.worldUi;
+    int in = 0, out = 0;
+    float x0 = 1e30f, x1 = -1e30f;
+    auto endRun = [&](int q) {
+        // A label wider than half the window is one the camera is passing (the finish banner overhead).
+        if (in > 0 && out > 0 && x1 - x0 <= screen.x * 0.5f) {
+            char where[96];
+            std::snprintf(where, sizeof where, " a world label of %d glyphs ending at quad %d, x %.0f to %.0f", in + out,
+                          q, x0, x1);
+            found += where;
+        }
+        in = out = 0;
+        x0 = 1e30f, x1 = -1e30f;
+    };
+    for (int q = 0; q < list.QuadCount(); ++q) {
+        if (ReadQuad(list, q).mode != UiMode::Text) {
+            endRun(q);
+            continue;
+        }
+        const UiRect ink = Ink(list, q, font);
+        const float z = list.vertices[static_cast<size_t>(q) * 4].z;
+        // The next label begins where a glyph does not stand beside the last one.
+        if (q > 0 && ReadQuad(list, q - 1).mode == UiMode::Text) {
+            const UiRect last = ReadQuad(list, q - 1).box, now = ReadQuad(list, q).box;
+            const float h = now.y1 - now.y0;
+            if (std::fabs(list.vertices[static_cast<size_t>(q - 1) * 4].z - z) > h || now.y0 > last.y1 ||
+                now.y1 < last.y0 || std::fabs(now.x0 - last.x1) > 2 * h)
+                endRun(q);
+        }
+        UiRect px{1e30f, 1e30f, -1e30f, -1e30f};
+        bool behind = false;
+        for (Vec2 c : {Vec2{ink.x0, ink.y0}, Vec2{ink.x1, ink.y0}, Vec2{ink.x0, ink.y1}, Vec2{ink.x1, ink.y1}}) {
+            float clip[4];
+            f.camera.viewProj.TransformPoint({c.x, c.y, z}, clip);
+            if (clip[3] <= 0) behind = true;
+            const float x = (clip[0] / clip[3] * 0.5f + 0.5f) * screen.x;
+            const float y = (clip[1] / clip[3] * 0.5f + 0.5f) * screen.y;
+            px = {std::min(px.x0, x), std::min(px.y0, y), std::max(px.x1, x), std::max(px.y1, y)};
+        }
+        if (behind) continue;
+        x0 = std::min(x0, px.x0), x1 = std::max(x1, px.x1);
+        if (px.x0 >= -0.5f && px.x1 <= screen.x + 0.5f) {
+            ++in;
+            if (px.y0 >= 0 && px.y1 <= screen.y) ++inside;
+        } else {
+            ++out;
+        }
+    }
+    endRun(list.QuadCount());
+    return found;
+}
+
 // What the window draws on a screen of the given shape: the scene's frame and the overlays.
 struct WindowPicture {
     FrameBuilder builder{&TestFont()};
@@ -256,6 +315,20 @@ protected:
             ADD_FAILURE() << GetParam().name << ", " << where << " at frame " << E().time.frameCount
                           << ": the window's edge cuts" << cut;
         picture.Build(E(), game->ads.get(), screen);
+        int inside = 0;
+        const std::string worldCut = WorldLabelsCut(picture.frame, TestFont(), screen, inside);
+        if (!worldCut.empty())
+            ADD_FAILURE() << GetParam().name << ", " << where << " at frame " << E().time.frameCount
+                          << ": the window's edge cuts" << worldCut;
+        worldGlyphs[where] += inside;
+        // Pausing belongs to the run.
+        UiRect pause;
+        if (where != "run" && picture.router.PauseControl(E().scene, game->ads.get(), screen, pause))
+            ADD_FAILURE() << GetParam().name << ": the pause control is offered on the " << where;
+        if (where != "run" && picture.router.TogglePause(E().scene, game->ads.get())) {
+            ADD_FAILURE() << GetParam().name << ": Esc paused the " << where;
+            picture.router.TogglePause(E().scene, game->ads.get());
+        }
         for (const UiRect& r : TextInk(TestFont(), {&picture.frame.overlayUi}))
             if (!Inside(r, screen)) {
                 ADD_FAILURE() << GetParam().name << ", " << where << ": overlay text runs outside the window, glyph ["
@@ -268,6 +341,7 @@ protected:
     Vec2 screen;
     WindowPicture picture;
     std::map<std::string, int> seen;
+    std::map<std::string, int> worldGlyphs;  // world label glyphs seen inside the window, per screen
     float resultStartX = 0;
     std::map<const SceneObject*, float> lastScale;
 };
@@ -283,6 +357,7 @@ TEST_P(ScreenFits, NoLabelLeavesTheWindowFromTheMenuToTheResult) {
     }
     ASSERT_GE(resultFrames, 60 * 3) << "the level never reached its result screen";
     for (const char* s : {"menu", "run", "finish", "result"}) EXPECT_GT(seen[s], 0) << "never saw the " << s;
+    EXPECT_GT(worldGlyphs["finish"], 0) << "the finish ladder was never seen, so its labels were not checked";
 
     // The result shows the run's score once: one visible label holds the number.
     Global* g = Global::Main();
