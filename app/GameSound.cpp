@@ -1,6 +1,7 @@
 #include "app/GameSound.h"
 
 #ifdef SWAYSTACK_HAS_WINDOW
+#include "app/RunnerSoundPlace.h"
 #include "app/StoredSoundSwitches.h"
 #include "audio/Effects.h"
 #include "audio/Mixer.h"
@@ -17,6 +18,7 @@ GameSound::GameSound(Engine& engine, bool muted) : _engine(engine) {
     Engine* e = &engine;
     _player = std::make_unique<SoundPlayer>(
         *_bank, *_mixer, _output.get(), [e] { return StoredSoundSwitches(*e); }, &engine.log);
+    _player->SetRunnerPlace([e] { return RunnerSoundPlace(*e); });
     _player->SetMuted(muted);
     if (muted) engine.log.Write("sound: muted for this run");
     engine.sound = _player.get();

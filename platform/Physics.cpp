@@ -52,6 +52,7 @@ PhysicsBody::PhysicsBody(const PhysicsBody& o)
       _useGravity(o._useGravity),
       _kinematic(o._kinematic),
       _freezeRot(o._freezeRot),
+      _sweepRadius(o._sweepRadius),
       _pendingVelocity(o._pendingVelocity),
       _pendingAngular(o._pendingAngular) {}
 
@@ -110,6 +111,12 @@ void PhysicsBody::SetVelocities(Vec3 v, Vec3 w) {
         if (angular) _impl->rb.setAngularVelocity(ToBt(w));
         _impl->Wake();
     }
+}
+
+void PhysicsBody::SetSweepRadius(float r) {
+    if (!std::isfinite(r) || r < 0) return;
+    _sweepRadius = r;
+    if (_impl && _impl->inWorld) _impl->ApplySweep();
 }
 
 void PhysicsBody::SetDrag(float d) {

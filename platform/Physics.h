@@ -79,6 +79,12 @@ public:
     bool FreezeRotationX() const { return _freezeRot[0]; }
     bool FreezeRotationY() const { return _freezeRot[1]; }
     bool FreezeRotationZ() const { return _freezeRot[2]; }
+    // Continuous collision for a body that the game drives fast (the runner's
+    // sideways drag): a move longer than this radius in one step is swept as a
+    // sphere of it, so the body stops at a wall instead of sinking deep into
+    // it. 0 (the default) leaves the body to the ordinary step.
+    float SweepRadius() const { return _sweepRadius; }
+    void SetSweepRadius(float r);
     // The body's pose as the physics world holds it.
     Vec3 Position() const;
 
@@ -97,6 +103,7 @@ private:
     bool _useGravity = true;
     bool _kinematic = false;
     std::array<bool, 3> _freezeRot{false, false, false};
+    float _sweepRadius = 0.0f;
     Vec3 _pendingVelocity, _pendingAngular;
     std::unique_ptr<Impl> _impl;  // live state; never copied
 };

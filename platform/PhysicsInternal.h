@@ -167,6 +167,7 @@ struct PhysicsBody::Impl {
     void ApplyDamping(float dt);
     void ApplyGravity(Vec3 worldGravity);
     void ApplyFreeze();
+    void ApplySweep();
     void ApplyMaterial();
     void SetOffset(Vec3 pos, const Quat& rot);
     // Between the object's pose and Bullet's body pose.

@@ -227,6 +227,12 @@ void PhysicsBody::Impl::ApplyFreeze() {
     rb.setAngularVelocity(btVector3(f[0] ? 0 : w.x(), f[1] ? 0 : w.y(), f[2] ? 0 : w.z()));
 }
 
+void PhysicsBody::Impl::ApplySweep() {
+    const float r = kinematicInWorld ? 0.0f : owner._sweepRadius;
+    rb.setCcdMotionThreshold(r);
+    rb.setCcdSweptSphereRadius(r);
+}
+
 void PhysicsBody::Impl::SetOffset(Vec3 pos, const Quat& rot) {
     offsetIsIdentity = pos == Vec3{} && rot == Quat::Identity();
     offset = ToBt(pos, rot);
@@ -343,6 +349,7 @@ void PhysicsWorld::Impl::AddBody(PhysicsBody::Impl& b, Vec3 v, Vec3 w) {
     b.rb.setInterpolationLinearVelocity(ToBt(v));
     b.rb.setInterpolationAngularVelocity(ToBt(w));
     b.ApplyFreeze();
+    b.ApplySweep();
     b.rb.setUserIndex(kBodyObject | kHasBody | (kinematic ? 0 : kDynamic));
     b.rb.setUserIndex2(b.id);
     int layer = o.Layer();

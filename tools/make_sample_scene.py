@@ -362,6 +362,10 @@ def start_chunk():
     return o
 
 
+# How far along the rung its plate's middle lies from the rung's old panel origin.
+RUNG_PLATE_CENTRE = 2.3
+
+
 def height_marker_template():
     # The rung's trigger fills the metre around its height so every box of a
     # passing tower touches the rung at its level; what shows is a tick on the
@@ -375,12 +379,16 @@ def height_marker_template():
         # The rungs show as the tower reaches the line, once the run's HUD has gone.
         comp("HeightLabelReveal", revealDistance=6, aboveTop=1.5),
     ], children=[
-        obj("Panel", position=(-0.5, 0, 0), scale=(1 / 12, 25, 25), children=[
+        # The panel's origin is the middle of its dark plate, so the label reads
+        # against the sky and the reached pop scales about the plate.
+        obj("Panel", position=(round(-0.5 + RUNG_PLATE_CENTRE / 12, 6), 0, 0), scale=(1 / 12, 25, 25), components=[
+            comp("Image", size=[2.05, 0.62], color=[0.05, 0.08, 0.2, 0.55], cornerRadius=0.16),
+        ], children=[
             # World labels are sized in world units: font size times the object's scale.
             # The rungs stand one unit apart; the largest label (font 60) stays under that.
-            label("Label", "0 M", (1.6, 0, 0), size=30, color=(1, 1, 1, 1), scale=(0.014, 0.014, 0.014),
+            label("Label", "0 M", (-0.85, 0, 0), size=30, color=(1, 1, 1, 1), scale=(0.014, 0.014, 0.014),
                   align="left"),
-            visual("Tick", "box", "Finish", (0.9, 0, 0), (0.9, 0.07, 0.07), shadow=False),
+            visual("Tick", "box", "Finish", (0.9 - RUNG_PLATE_CENTRE, 0, 0), (0.9, 0.07, 0.07), shadow=False),
         ]),
     ])
 
@@ -459,7 +467,8 @@ TOWER = dict(
 
 def player():
     return obj("Player", tag="Player", layer=LAYER_PLAYER, position=(0, 0, 0), components=[
-        comp("PhysicsBody", mass=1, useGravity=False, freezeRotation=[True, True, True]),
+        # A drag across a wide window moves the runner fast: swept, it stops at the rails.
+        comp("PhysicsBody", mass=1, useGravity=False, freezeRotation=[True, True, True], sweepRadius=0.4),
         # No friction: brushing a wall's side slides along it instead of sticking.
         comp("CapsuleCollider", center=[0, 1.0, 0], radius=0.45, height=1.9,
              material={"friction": 0, "bounciness": 0}),

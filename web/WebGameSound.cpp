@@ -1,5 +1,6 @@
 #include "web/WebGameSound.h"
 
+#include "app/RunnerSoundPlace.h"
 #include "app/StoredSoundSwitches.h"
 #include "audio/Effects.h"
 #include "audio/Mixer.h"
@@ -16,6 +17,7 @@ WebGameSound::WebGameSound(Engine& engine, bool muted) : _engine(engine), _muted
     Engine* e = &engine;
     _player = std::make_unique<SoundPlayer>(
         *_bank, *_mixer, nullptr, [e] { return StoredSoundSwitches(*e); }, &engine.log);
+    _player->SetRunnerPlace([e] { return RunnerSoundPlace(*e); });
     _player->SetMuted(true);
     if (muted) engine.log.Write("sound: muted for this visit");
     engine.sound = _player.get();

@@ -32,6 +32,7 @@
 
 #include "TestFont.h"
 #include "app/Autopilot.h"
+#include "app/RandomPilot.h"
 #include "app/GameSetup.h"
 #include "level/Global.h"
 #include "platform/Engine.h"
@@ -435,6 +436,36 @@ TEST_P(ScreenFits, ThePauseControlIsOfferedDuringTheRunOnlyAndFitsTheWindow) {
     for (const UiRect& ink : TextInk(TestFont(), {&picture.frame.screenUi}))
         EXPECT_FALSE(ink.Overlaps(r)) << "the pause control covers text at [" << ink.x0 << ", " << ink.x1 << "] x ["
                                       << ink.y0 << ", " << ink.y1 << "]";
+}
+
+// Erratic drags across the whole window never take the runner past the road's
+// barriers, however wide the window makes a drag.
+TEST_P(ScreenFits, TheRoadsEdgesHoldTheRunnerUnderErraticDrags) {
+    game.reset();  // one game per data directory: the fixture's goes first
+    game = StartShippedGame(dir.path, 3);
+    ASSERT_TRUE(game);
+    E().screenSize = screen;
+    RandomPilot pilot(3);
+    float widest = 0;
+    int runFrames = 0;
+    for (int i = 0; i < 60 * 60; ++i) {
+        pilot.BeforeFrame(E());
+        E().Frame(1.0f / 60);
+        Global* g = Global::Main();
+        if (!g || !g->Player) continue;
+        if (ScreenOf() == "run") ++runFrames;
+        const float x = std::fabs(g->Player->Position().x);
+        widest = std::max(widest, x);
+        // The barriers' inner faces stand at 5.5 either side; the runner (0.45
+        // wide each way) may lean into one a little while the contact pushes it back.
+        if (x > 5.5f) {
+            ADD_FAILURE() << GetParam().name << ": the runner is at x " << g->Player->Position().x << " at frame "
+                          << E().time.frameCount << ", beyond the barrier";
+            break;
+        }
+    }
+    EXPECT_GT(runFrames, 60) << "the pilot never ran";
+    EXPECT_GT(widest, 3.0f) << "the drags never reached toward an edge; the check proved little";
 }
 
 TEST_P(ScreenFits, OverlaysStayInsideTheWindowAndTheirDimsCoverIt) {
