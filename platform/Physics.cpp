@@ -53,6 +53,7 @@ PhysicsBody::PhysicsBody(const PhysicsBody& o)
       _kinematic(o._kinematic),
       _freezeRot(o._freezeRot),
       _sweepRadius(o._sweepRadius),
+      _sweepLayer(o._sweepLayer),
       _pendingVelocity(o._pendingVelocity),
       _pendingAngular(o._pendingAngular) {}
 
@@ -114,9 +115,11 @@ void PhysicsBody::SetVelocities(Vec3 v, Vec3 w) {
 }
 
 void PhysicsBody::SetSweepRadius(float r) {
-    if (!std::isfinite(r) || r < 0) return;
-    _sweepRadius = r;
-    if (_impl && _impl->inWorld) _impl->ApplySweep();
+    if (std::isfinite(r) && r >= 0) _sweepRadius = r;
+}
+
+void PhysicsBody::SetSweepLayer(int layer) {
+    if (layer >= -1 && layer < 32) _sweepLayer = layer;
 }
 
 void PhysicsBody::SetDrag(float d) {

@@ -467,8 +467,9 @@ TOWER = dict(
 
 def player():
     return obj("Player", tag="Player", layer=LAYER_PLAYER, position=(0, 0, 0), components=[
-        # A drag across a wide window moves the runner fast: swept, it stops at the rails.
-        comp("PhysicsBody", mass=1, useGravity=False, freezeRotation=[True, True, True], sweepRadius=0.4),
+        # A drag across a wide window moves the runner fast: swept against the rails, it stops at them.
+        comp("PhysicsBody", mass=1, useGravity=False, freezeRotation=[True, True, True], sweepRadius=0.4,
+             sweepLayer=LAYER_RAIL),
         # No friction: brushing a wall's side slides along it instead of sticking.
         comp("CapsuleCollider", center=[0, 1.0, 0], radius=0.45, height=1.9,
              material={"friction": 0, "bounciness": 0}),
