@@ -165,7 +165,8 @@ void FrameBuilder::Visit(const SceneObject& o, const Pose& parentPose, const Can
     if (const Canvas* c = o.Get<Canvas>(); c && c->Enabled()) canvas = c;
 
     if (!canvas) {
-        if (o.Layer() == kTowerLayer && o.Get<MeshRenderer>()) {
+        if (o.Layer() == kTowerLayer) {
+            // A box's object is on the tower's layer (its visual is a child): its lid, and a little room.
             const Vec3 top = pose.position + Vec3{0, 0.5f * std::fabs(pose.scale.y), 0};
             if (!_nextSawTower || top.y > _nextTowerTop.y) _nextTowerTop = top;
             _nextSawTower = true;

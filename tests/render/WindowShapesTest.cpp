@@ -46,6 +46,7 @@
 #include "render/PressRouter.h"
 #include "render/VirtualDisplay.h"
 #include "render/Window.h"
+#include "tower/TowerController.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
@@ -322,6 +323,7 @@ protected:
             ADD_FAILURE() << GetParam().name << ", " << where << " at frame " << E().time.frameCount
                           << ": the window's edge cuts" << worldCut;
         worldGlyphs[where] += inside;
+        if (where == "run") FrameTower(picture.frame);
         // Pausing belongs to the run.
         UiRect pause;
         if (where != "run" && picture.router.PauseControl(E().scene, game->ads.get(), screen, pause))
@@ -337,6 +339,29 @@ protected:
                 break;
             }
     }
+    // Where the drawn view puts a tall tower's top and the runner.
+    void FrameTower(const FrameData& f) {
+        Global* g = Global::Main();
+        const TowerController* t = g && g->OurTower ? g->OurTower->Get<TowerController>() : nullptr;
+        if (!t || t->NumberOfBox() < 12 || !g->Player) return;
+        float top = -1e9f;
+        E().scene.ForEachObject([&](SceneObject& o) {
+            if (o.Layer() == 8 && o.ActiveInHierarchy()) top = std::max(top, o.Position().y);
+        });
+        auto screenY = [&](Vec3 p) {
+            float clip[4];
+            f.camera.viewProj.TransformPoint(p, clip);
+            return clip[1] / clip[3];  // -1 bottom .. 1 top
+        };
+        const Vec3 base = g->Player->Position();
+        const float topY = screenY({base.x, top, base.z}), feetY = screenY(base);
+        ++towerFrames;
+        if (topY <= 0.45f) ++towerUnderHud;  // under the score and fever rows (the top 27 % of the window)
+        if (topY > 1.0f) ++towerOutOfView;
+        if (feetY < -1.0f) ++runnerOutOfView;
+    }
+    int towerFrames = 0, towerUnderHud = 0, towerOutOfView = 0, runnerOutOfView = 0;
+
     TempDir dir;
     std::unique_ptr<Game> game;
     Vec2 screen;
@@ -359,6 +384,13 @@ TEST_P(ScreenFits, NoLabelLeavesTheWindowFromTheMenuToTheResult) {
     ASSERT_GE(resultFrames, 60 * 3) << "the level never reached its result screen";
     for (const char* s : {"menu", "run", "finish", "result"}) EXPECT_GT(seen[s], 0) << "never saw the " << s;
     EXPECT_GT(worldGlyphs["finish"], 0) << "the finish ladder was never seen, so its labels were not checked";
+    // A tall tower stays in view under the HUD, with the runner on the screen
+    // (the view glides, so a box landing may poke above for a moment).
+    ASSERT_GT(towerFrames, 30) << "the tower never grew tall enough to check its framing";
+    EXPECT_EQ(towerOutOfView, 0) << "the tower's top left the window in " << towerOutOfView << " frames";
+    EXPECT_EQ(runnerOutOfView, 0) << "the runner left the window in " << runnerOutOfView << " frames";
+    EXPECT_GE(towerUnderHud, towerFrames * 9 / 10)
+        << "the tower's top was under the HUD in only " << towerUnderHud << " of " << towerFrames << " frames";
 
     // The result shows the run's score once: one visible label holds the number.
     Global* g = Global::Main();
