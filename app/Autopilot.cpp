@@ -9,6 +9,7 @@
 #include "platform/Engine.h"
 #include "platform/Physics.h"
 #include "platform/Render.h"
+#include "runner/BoxBehaviour.h"
 #include "runner/PlayerController.h"
 #include "tower/Box.h"
 #include "tower/Layers.h"
@@ -48,6 +49,8 @@ bool ClearlyOutside(const Pose& p, Vec3 center, Vec3 half, float z0, float z1) {
 }
 
 }  // namespace
+
+void ColliderBounds(const Collider& c, Vec3& mn, Vec3& mx) { Bounds(c, mn, mx); }
 
 SceneObject* FindStartButton(Engine& e) {
     SceneObject* found = nullptr;
@@ -128,21 +131,31 @@ float Autopilot::PointerXFor(Engine& e, const PlayerController& pc, float worldT
 
 const std::string kObstacleTag = "Obstacle";
 
-// What a player sees: walls, bars and loose boxes with a corner on the screen,
-// the character and the boxes of its tower.
 void Autopilot::Look(Engine& e, const PlayerController& pc) {
+    LookAtTrack(e, pc, _planner.tuning(), TowerSight::Records, _view);
+}
+
+void LookAtTrack(Engine& e, const PlayerController& pc, const TrackPlanner::Tuning& t, TowerSight sight,
+                 TrackView& view) {
     const SceneObject& player = pc.Object();
     const Vec3 p = player.Position();
     Camera* cam = e.MainCamera();
-    const TrackPlanner::Tuning& t = _planner.tuning();
     const float ahead = std::max(t.minLookAhead, std::max(pc.Zspeed, 1.0f) * t.horizon) + 2.0f;
-    _view.walls.clear(), _view.bars.clear(), _view.boxes.clear(), _view.tower.clear();
-    _view.character = p;
-    _view.forwardSpeed = pc.Zspeed;
-    _view.frameTime = e.time.unscaledDeltaTime;
-    if (Global* global = Global::Main(); global && global->OurTower)
-        if (auto* tower = global->OurTower->Get<TowerController>())
-            for (const auto& b : tower->boxes) _view.tower.push_back({b->position.x - p.x, b->position.y});
+    view.walls.clear(), view.bars.clear(), view.boxes.clear(), view.tower.clear();
+    view.character = p;
+    view.forwardSpeed = pc.Zspeed;
+    view.frameTime = e.time.unscaledDeltaTime;
+    if (sight == TowerSight::Records) {
+        if (Global* global = Global::Main(); global && global->OurTower)
+            if (auto* tower = global->OurTower->Get<TowerController>())
+                for (const auto& b : tower->boxes) view.tower.push_back({b->position.x - p.x, b->position.y});
+    } else {
+        e.scene.ForEachObject([&](SceneObject& o) {
+            if (o.Layer() != Layers::OnTower || !o.ActiveInHierarchy() || !o.Get<BoxBehaviour>()) return;
+            const Vec3 q = o.Position();
+            view.tower.push_back({q.x - p.x, q.y});
+        });
+    }
     // Read off the scene, not asked of the physics: a query between frames brings the
     // physics world up to date early, and a run with queries would not replay without them.
     const Vec2 screen = e.screenSize;
@@ -163,19 +176,23 @@ void Autopilot::Look(Engine& e, const PlayerController& pc) {
             onScreen = sp.z > 0 && sp.x >= 0 && sp.x <= screen.x && sp.y >= 0 && sp.y <= screen.y;
         }
         if (!onScreen) return;
-        if (box) _view.boxes.push_back(s);
-        else (s.min.y < p.y + 1.9f ? _view.walls : _view.bars).push_back(s);
+        if (box) view.boxes.push_back(s);
+        else (s.min.y < p.y + 1.9f ? view.walls : view.bars).push_back(s);
     });
     // Walk order follows the scene's object order; the plan must not depend on it.
     auto byPlace = [](const TrackView::Bounds& a, const TrackView::Bounds& b) {
         if (a.min.z != b.min.z) return a.min.z < b.min.z;
         if (a.min.x != b.min.x) return a.min.x < b.min.x;
         if (a.max.x != b.max.x) return a.max.x < b.max.x;
-        return a.min.y < b.min.y;
+        // Down to the last coordinate: only identical bounds may keep either order,
+        // since the standard libraries leave equal elements in different orders.
+        if (a.min.y != b.min.y) return a.min.y < b.min.y;
+        if (a.max.y != b.max.y) return a.max.y < b.max.y;
+        return a.max.z < b.max.z;
     };
-    std::sort(_view.walls.begin(), _view.walls.end(), byPlace);
-    std::sort(_view.bars.begin(), _view.bars.end(), byPlace);
-    std::sort(_view.boxes.begin(), _view.boxes.end(), byPlace);
+    std::sort(view.walls.begin(), view.walls.end(), byPlace);
+    std::sort(view.bars.begin(), view.bars.end(), byPlace);
+    std::sort(view.boxes.begin(), view.boxes.end(), byPlace);
 }
 
 float Autopilot::ChooseX(Engine& e, const PlayerController& pc) {
@@ -188,7 +205,7 @@ float Autopilot::ChooseX(Engine& e, const PlayerController& pc) {
     // aim past the planned point so that it is there one slice from now.
     const float s = Clamp01(pc.smoothness);
     const float steps = _planner.tuning().slice / std::max(e.time.fixedDeltaTime, 1e-4f);
-    const float left = std::pow(1.0f - s, steps);
+    const float left = simmath::Pow(1.0f - s, steps);
     if (left >= 0.999f) return x1;
     return Clamp((x1 - x0 * left) / (1.0f - left), -5.0f, 5.0f);
 }

@@ -21,6 +21,19 @@ class SceneObject;
 // The active start button on the menu, or null.
 SceneObject* FindStartButton(Engine& e);
 
+// Where the tower's boxes are taken from when looking at the track: the tower's
+// own records (where each box will be once it has landed), or the box objects
+// where they are drawn (a picked box where it flies), as a person sees them.
+// World-space bounds of a collider (a box, sphere or capsule), good enough to steer by.
+void ColliderBounds(const Collider& c, Vec3& mn, Vec3& mx);
+
+enum class TowerSight { Records, AsDrawn };
+
+// What a player sees of the track ahead: walls, bars and loose boxes with a corner
+// on the screen within the planner's reach, the character and its tower.
+void LookAtTrack(Engine& e, const PlayerController& pc, const TrackPlanner::Tuning& t, TowerSight sight,
+                 TrackView& view);
+
 class Autopilot {
 public:
     struct Tuning {

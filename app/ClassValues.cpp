@@ -1,6 +1,7 @@
 #include "app/ClassValues.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,34 +43,49 @@ std::map<std::string, std::string> ProgramStartClassValues() {
     return out;
 }
 
-bool RestoreClassValues(const std::map<std::string, std::string>& values, std::string& error) {
-    for (const auto& [name, text] : values) {
-        const Entry* found = nullptr;
-        for (const Entry& v : kValues)
-            if (name == v.name) found = &v;
-        if (!found) {
-            error = "unknown class-wide value \"" + name + "\"";
+namespace {
+// Finds the value and reads its text; sets it only when set is true.
+bool Parse(const std::string& name, const std::string& text, bool set, std::string& error) {
+    const Entry* found = nullptr;
+    for (const Entry& v : kValues)
+        if (name == v.name) found = &v;
+    if (!found) {
+        error = "unknown class-wide value \"" + name + "\"";
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    if (found->f) {
+        float f = std::strtof(text.c_str(), &end);
+        if (errno || !end || *end || text.empty() || !std::isfinite(f)) {
+            error = "class-wide value " + name + " is not a number: \"" + text + "\"";
             return false;
         }
-        char* end = nullptr;
-        errno = 0;
-        if (found->f) {
-            float f = std::strtof(text.c_str(), &end);
-            if (errno || !end || *end || text.empty() || !std::isfinite(f)) {
-                error = "class-wide value " + name + " is not a number: \"" + text + "\"";
-                return false;
-            }
-            *found->f = f;
-        } else {
-            long n = std::strtol(text.c_str(), &end, 10);
-            if (errno || !end || *end || text.empty() || (found->b && n != 0 && n != 1)) {
-                error = "class-wide value " + name + " is not " + (found->b ? "0 or 1" : "a whole number") +
-                        ": \"" + text + "\"";
-                return false;
-            }
-            if (found->b) *found->b = n == 1;
-            else *found->i = static_cast<int>(n);
-        }
+        if (set) *found->f = f;
+        return true;
     }
+    long n = std::strtol(text.c_str(), &end, 10);
+    if (errno || !end || *end || text.empty() || (found->b && n != 0 && n != 1) ||
+        (found->i && (n < INT32_MIN || n > INT32_MAX))) {
+        error = "class-wide value " + name + " is not " + (found->b ? "0 or 1" : "a whole number") + ": \"" + text +
+                "\"";
+        return false;
+    }
+    if (!set) return true;
+    if (found->b) *found->b = n == 1;
+    else *found->i = static_cast<int>(n);
+    return true;
+}
+}  // namespace
+
+bool CheckClassValue(const std::string& name, const std::string& text, std::string& error) {
+    return Parse(name, text, false, error);
+}
+
+bool RestoreClassValues(const std::map<std::string, std::string>& values, std::string& error) {
+    // Every value is checked before any is set: a bad one changes nothing.
+    for (const auto& [name, text] : values)
+        if (!Parse(name, text, false, error)) return false;
+    for (const auto& [name, text] : values) Parse(name, text, true, error);
     return true;
 }

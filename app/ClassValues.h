@@ -15,5 +15,7 @@ std::map<std::string, std::string> CaptureClassValues();
 // The values as a fresh program starts with them. A headless run starts from
 // these, so it plays the same after other runs in the same process.
 std::map<std::string, std::string> ProgramStartClassValues();
+// Whether text is a value the named one can take; false with a message otherwise.
+bool CheckClassValue(const std::string& name, const std::string& text, std::string& error);
 // Sets every named value; false with a message naming an unknown name or a bad value.
 bool RestoreClassValues(const std::map<std::string, std::string>& values, std::string& error);

@@ -49,10 +49,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     auto* head = app.add_flag("--headless", headless, "Play one level with no window and print a JSON summary");
     auto* pilotOpt = app.add_option("--autopilot", pilot,
                                     "Let the autopilot steer (through the pointer, as a finger would); "
-                                    "`--autopilot random` drags, taps and pauses at random")
+                                    "`--autopilot random` drags, taps and pauses at random; `--autopilot human` and "
+                                    "`human-slow` plan like it behind a person's reaction time, finger and aim")
                          ->expected(0, 1)
                          ->default_str("good")
-                         ->check(CLI::IsMember({"good", "random"}));
+                         ->check(CLI::IsMember({"good", "random", "human", "human-slow"}));
     auto* levelOpt = app.add_option("--level", levelText, "Set the stored level before the run")
                          ->check(WholeNumber<int>(1, INT_MAX, level));
     auto* seedOpt = app.add_option("--seed", seedText, "Seed every random draw, so a run repeats exactly")
@@ -84,6 +85,13 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                                   return {};
                               },
                               "", ""));
+    std::string server, player;
+    auto* serverOpt = app.add_option("--server", server,
+                                     "Play for the leaderboard at URL (http://host:port): the board picks the seed, "
+                                     "checks the run by playing it again and ranks it");
+    auto* playerOpt = app.add_option("--player", player, "Your name on the leaderboard");
+    serverOpt->needs(playerOpt)->excludes(shot);
+    playerOpt->needs(serverOpt);
     auto* panelOpt = app.add_flag("--panel", panel, "Open the tuning panel over the game window (F1 shows and hides it)");
     framesOpt->needs(shot);
     shot->needs(framesOpt);
@@ -94,6 +102,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     // A replay brings its own start (seed, level, stored values) and its own input.
     replayOpt->excludes(recordOpt)->excludes(pilotOpt)->excludes(levelOpt)->excludes(seedOpt)->excludes(dataOpt);
     panelOpt->excludes(head)->excludes(check);
+    // The board gives the seed; its runs start from a fresh store (the data directory keeps the setting).
+    serverOpt->excludes(replayOpt)->excludes(seedOpt);
 
     try {
         app.parse(argc, argv);
@@ -116,8 +126,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     cl.mode = headless ? CommandLine::Mode::Headless : CommandLine::Mode::Window;
     const PilotKind pilotKind = pilotOpt->count() == 0 ? PilotKind::None
-                                : pilot == "random"    ? PilotKind::Random
-                                                       : PilotKind::Autopilot;
+                                : pilot == "random"     ? PilotKind::Random
+                                : pilot == "human"      ? PilotKind::Human
+                                : pilot == "human-slow" ? PilotKind::HumanSlow
+                                                        : PilotKind::Autopilot;
     cl.headless.autopilot = cl.windowed.autopilot = pilotKind == PilotKind::Autopilot;
     cl.headless.pilot = cl.windowed.pilot = pilotKind;
     cl.headless.recordPath = cl.windowed.recordPath = record;
@@ -130,6 +142,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     cl.windowed.frames = frames;
     cl.windowed.alsoAtFrames = alsoAt;
     if (!windowText.empty()) std::sscanf(windowText.c_str(), "%dx%d", &cl.windowed.width, &cl.windowed.height);
+    cl.headless.server = cl.windowed.server = server;
+    cl.headless.player = cl.windowed.player = player;
     cl.windowed.panel = panel;
     cl.windowed.mute = mute;
     return cl;

@@ -7,7 +7,7 @@ enum ExitCode : int {
     kExitNoDisplay = 3,  // the windowed game was asked for where there is no window
     kExitWindowFailed = 4,  // a display is there but the window or its GL context failed
     kExitScreenshotFailed = 5,  // the screenshot could not be written
-    // A replay that cannot be read, was made by another game version or on
+    // A replay that cannot be read, was made on another simulation version or on
     // other scene content; or a --record file that cannot be written.
     kExitReplayRefused = 6,
     kExitReplayDiverged = 7,  // a headless replay ended in another state than the recorded one

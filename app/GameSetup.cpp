@@ -91,9 +91,12 @@ std::unique_ptr<Game> CreateGame(const GameOptions& options, std::vector<std::st
     if (options.level > 0) e.settings->Write(StoredKeys::CurrentLevel, options.level);
     if (options.storedValues)
         for (const auto& [key, value] : *options.storedValues) e.settings->Write(key, value);
-    if (options.classValues) {
+    {
+        // A new game starts from the class-wide values a fresh program has,
+        // unless told otherwise (a replay's), so that a game plays the same
+        // whatever games ran before it in this process.
         std::string error;
-        if (!RestoreClassValues(*options.classValues, error)) {
+        if (!RestoreClassValues(options.classValues ? *options.classValues : ProgramStartClassValues(), error)) {
             errors.push_back(error);
             return nullptr;
         }

@@ -23,7 +23,8 @@ struct GameOptions {
     bool headlessAds = true;    // interstitials close themselves after a few seconds
     // Replays: every stored value is set to these before the scene loads.
     const std::map<std::string, int>* storedValues = nullptr;
-    // Replays: the game's class-wide values are set to these (app/ClassValues.h).
+    // Replays: the game's class-wide values are set to these (app/ClassValues.h);
+    // without them a game starts from those of a fresh program.
     const std::map<std::string, std::string>* classValues = nullptr;
 };
 

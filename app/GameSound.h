@@ -1,17 +1,15 @@
-// GameSound: the windowed game's sound. Synthesizes every effect, starts the
-// mixer on the audio device, installs the sound service on the engine and
-// follows the player's switches (OptionKeys: sound, music) once per frame.
-// Without a device the game plays on silent after one log line. Headless runs
-// never make one, so they open no device.
+// GameSound: the windowed game's sound: the shared GameSoundCore (the effects,
+// the mixer, the sound service following the player's switches) played on
+// SDL's audio device. Without a device the game plays on silent after one log
+// line. Headless runs never make one, so they open no device.
 #pragma once
 
 #include <memory>
 
+#include "app/GameSoundCore.h"
+
 class Engine;
 class SdlAudioOutput;
-class SoundPlayer;
-class Mixer;
-struct EffectBank;
 
 class GameSound {
 public:
@@ -28,9 +26,6 @@ public:
     bool DeviceOpen() const;
 
 private:
-    Engine& _engine;
-    std::unique_ptr<EffectBank> _bank;
-    std::unique_ptr<Mixer> _mixer;
-    std::unique_ptr<SdlAudioOutput> _output;
-    std::unique_ptr<SoundPlayer> _player;
+    GameSoundCore _core;
+    std::unique_ptr<SdlAudioOutput> _output;  // after the core: it goes first
 };

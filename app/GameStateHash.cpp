@@ -7,6 +7,7 @@
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
 #include "platform/StateHash.h"
+#include "render/RenderQuality.h"
 #include "runner/PlayerController.h"
 #include "tower/Box.h"
 #include "tower/TowerController.h"
@@ -42,6 +43,8 @@ void HashGameState(const Engine& e, StateHasher& h) {
         }
     });
     for (const auto& [key, value] : e.settings->All()) {
+        // Where this display's render quality settled says nothing of the run.
+        if (key == kSettledQualitySettingKey) continue;
         h.Str(key);
         h.I32(value);
     }

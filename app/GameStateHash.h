@@ -2,7 +2,7 @@
 // plus the game's own records that decide the outcome — the class-wide run
 // values, the score and progress, every tower's box chain and wind point, the
 // character's steering, the interstitial counter, and the stored values
-// (coins, level, bests).
+// (coins, level, bests; not the render quality a display settled at).
 #pragma once
 
 #include <cstdint>

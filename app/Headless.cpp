@@ -5,14 +5,20 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "app/Autopilot.h"
+#include "app/BoardClient.h"
 #include "app/ClassValues.h"
 #include "app/ExitCode.h"
+#include "app/GameOverCause.h"
 #include "app/GameStateHash.h"
+#include "app/HumanPilot.h"
 #include "app/GameSetup.h"
 #include "app/RandomPilot.h"
 #include "app/Replay.h"
@@ -83,6 +89,18 @@ std::string HeadlessResult::ToJson() const {
     j["wallSeconds"] = wallSeconds;
     j["stateHash"] = HashText(stateHash);
     j["finite"] = finite;
+    j["runSeconds"] = runSeconds;
+    if (result == "game over") {
+        j["gameOverChunk"] = gameOverChunk;
+        j["gameOverObstacle"] = gameOverObstacle;
+        j["gameOverFace"] = gameOverFace;
+    }
+    if (!verdict.empty()) {
+        if (!runId.empty()) j["runId"] = runId;
+        j["verdict"] = verdict;
+        if (!reason.empty()) j["reason"] = reason;
+        if (verdict == "verified") j["rank"] = rank;
+    }
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -139,6 +157,9 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
             const PilotKind pilotKind = options.autopilot ? PilotKind::Autopilot : options.pilot;
             Autopilot pilot;
             RandomPilot erratic(options.seed);
+            HumanPilot person(options.seed,
+                              pilotKind == PilotKind::HumanSlow ? HumanPilot::HumanSlow() : HumanPilot::Human());
+            double runStart = -1;
             // The bar redraws itself in place on a terminal; a log gets the last state only.
             const bool live = options.progress && isatty(fileno(stderr));
             double finishedAt = -1;
@@ -155,6 +176,7 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
                     if (e.time.realTime >= options.maxSeconds) break;
                     if (pilotKind == PilotKind::Autopilot) pilot.BeforeFrame(e);
                     else if (pilotKind == PilotKind::Random) erratic.BeforeFrame(e);
+                    else if (pilotKind == PilotKind::Human || pilotKind == PilotKind::HumanSlow) person.BeforeFrame(e);
                 }
                 recorder.BeforeFrame(e, dt);
                 e.Frame(dt);
@@ -175,7 +197,11 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
                     finished = over = false;
                     finishedAt = -1;
                     out.boxesAtFinish = out.heightReached = 0;
+                    runStart = -1;
+                    out.runSeconds = 0;
+                    out.gameOverChunk.clear(), out.gameOverObstacle.clear(), out.gameOverFace.clear();
                 }
+                if (runStart < 0 && !Global::GameStop && !nextRun) runStart = e.time.realTime;
                 if (!reloaded && !nextRun) {
                     out.heightReached = pc ? pc->MaxHeighReached : 0;
                     out.score = Global::CurrentScore;
@@ -184,9 +210,17 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
                     if (Active(global->EndGameCanvas)) {
                         finished = true;
                         out.boxesAtFinish = tower ? tower->NumberOfBox() : 0;
+                        if (runStart >= 0) out.runSeconds = e.time.realTime - runStart;
                     } else if (Active(global->GameOverCanvas)) {
                         over = true;
                         finishedAt = e.time.realTime;
+                        if (runStart >= 0) out.runSeconds = e.time.realTime - runStart;
+                        if (global->Player) {
+                            const GameOverCause cause = FindGameOverCause(e, *global->Player);
+                            out.gameOverChunk = cause.chunk;
+                            out.gameOverObstacle = cause.obstacle;
+                            out.gameOverFace = cause.face;
+                        }
                     }
                 }
                 // A won level ends once the character has stopped and the result panel has counted up.
@@ -207,6 +241,7 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
             out.stateHash = GameStateHash(e);
             out.finite = GameStateFinite(e);
             recorder.Finish(e, out.result);
+            out.recordFailed = recorder.StreamFailed();
             if (replaying) Verify(replay, player, out);
         }
     }
@@ -218,10 +253,88 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
     return ok;
 }
 
+namespace {
+bool ReadWhole(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return static_cast<bool>(in) || in.eof();
+}
+}  // namespace
+
+bool PlayForBoard(const HeadlessOptions& options, HeadlessResult& out) {
+    BoardClient board(options.server);
+    HeadlessOptions run = options;
+    run.server.clear();
+    // A board run starts from a fresh store at its level, as the verifiers replay it.
+    run.dataDirectory.clear();
+    run.level = options.level > 0 ? options.level : 1;
+    BoardToken token;
+    std::string error;
+    if (!board.Start(options.player, run.level, SimulationVersion(), token, error)) {
+        // No board: the run is played all the same, on the seed asked for.
+        std::fprintf(stderr, "swaystack: %s\n", error.c_str());
+        const bool ok = PlayHeadless(run, out);
+        out.verdict = "unsent";
+        out.reason = error;
+        return ok;
+    }
+    run.seed = token.seed;
+    const std::string dir = MakeTempDir();
+    if (dir.empty()) {
+        std::fprintf(stderr, "swaystack: cannot make a temporary directory for the run's replay\n");
+        out.failure = kExitBadInput;
+        return false;
+    }
+    run.recordPath = dir + "/board-run.swayreplay";
+    const bool ok = PlayHeadless(run, out);
+    std::string replay;
+    const bool haveReplay = ok && !out.recordFailed && ReadWhole(run.recordPath, replay);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    if (!ok) return false;
+    out.runId = token.runId;
+    if (!haveReplay) {
+        out.verdict = "unsent";
+        out.reason = "the run's replay could not be read back";
+        return true;
+    }
+    if (board.Submit(token.runId, replay, out.score, out.boxesAtFinish, out.heightReached, error) !=
+        BoardClient::Sent::Taken) {
+        std::fprintf(stderr, "swaystack: %s\n", error.c_str());
+        out.verdict = "unsent";
+        out.reason = error;
+        return true;
+    }
+    // Waits for the verdict, asking a few times a second.
+    out.verdict = "queued";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(options.boardWaitSeconds);
+    for (;;) {
+        BoardVerdict v;
+        if (board.Status(token.runId, v, error)) {
+            out.reason = v.reason;
+            if (v.status == "verified" || v.status == "rejected") {
+                out.verdict = v.status;
+                out.rank = v.rank;
+                break;
+            }
+        } else {
+            out.reason = error;
+        }
+        if (std::chrono::steady_clock::now() >= until) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return true;
+}
+
 int HeadlessMain(const HeadlessOptions& options) {
     HeadlessResult r;
-    if (!PlayHeadless(options, r)) return r.failure ? r.failure : kExitBadInput;
+    const bool played = options.server.empty() ? PlayHeadless(options, r) : PlayForBoard(options, r);
+    if (!played) return r.failure ? r.failure : kExitBadInput;
     std::printf("%s\n", r.ToJson().c_str());
+    // The run was played, but the recording asked for is cut short.
+    if (r.recordFailed) return kExitReplayRefused;
     if (options.replayPath.empty()) return kExitOk;
     if (!r.verified) {
         std::fprintf(stderr, "swaystack: %s: %s\n", options.replayPath.c_str(), r.mismatch.c_str());

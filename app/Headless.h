@@ -18,6 +18,11 @@ struct HeadlessOptions {
     std::string scenePath;      // empty: the shipped SampleScene
     double maxSeconds = 240;    // simulated seconds before the run counts as unfinished
     bool progress = true;
+    // A leaderboard (BoardClient): the run asks it for its seed, is recorded,
+    // sent at its end and its verdict waited for (up to boardWaitSeconds).
+    std::string server;
+    std::string player;
+    double boardWaitSeconds = 30;
 };
 
 struct HeadlessResult {
@@ -31,9 +36,22 @@ struct HeadlessResult {
     double wallSeconds = 0;
     uint64_t stateHash = 0;  // GameStateHash at the end of the run
     bool finite = true;      // every number in that state finite at the end
+    // Simulated seconds from the start of the run to the finish line or the game over (0: never started).
+    double runSeconds = 0;
+    // At a game over: the chunk, the obstacle (name@z in its chunk) and its face the character met.
+    std::string gameOverChunk, gameOverObstacle, gameOverFace;
     // Replays: whether the final hash matched the recorded one, and if not, why.
     bool verified = false;
     std::string mismatch;
+    // A run for a leaderboard: its id and verdict ("verified", "rejected",
+    // "queued" when none came in time, "unsent" when the board could not be
+    // reached), why when not verified, and its place when verified.
+    std::string runId;
+    std::string verdict;
+    std::string reason;
+    int rank = 0;
+    // The --record file could not be written to the end.
+    bool recordFailed = false;
     // When the run could not start: the exit code that says why (ExitCode).
     int failure = 0;
     // One line of JSON; numbers round-trip (a score of 1234567.5 is not cut to 6 digits).
@@ -42,6 +60,8 @@ struct HeadlessResult {
 
 // Plays one level; false (and a message on stderr) if the game could not start.
 bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out);
+// Plays one level for the leaderboard at options.server (see HeadlessOptions).
+bool PlayForBoard(const HeadlessOptions& options, HeadlessResult& out);
 // The command: prints the summary. Exit code (app/ExitCode.h) 0, or
 // kExitBadInput for a bad scene or data directory, kExitReplayRefused for a
 // replay that cannot be read or does not fit this game (or a --record file

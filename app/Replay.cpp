@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
+#include "app/ClassValues.h"
+#include "platform/RegularFile.h"
+#include "platform/SceneLoader.h"
 #include "platform/StateHash.h"
 
 namespace {
@@ -53,20 +55,21 @@ bool ParseInt(const std::string& s, int& out) {
 }
 }  // namespace
 
+// Raised once for every change that changes what a run computes.
+// 1: every replay written before the version was (no `simulation` line).
+// 2: the same bits on every build (the game's and Bullet's float functions
+//    computed by the game itself, no fused multiply-adds, contact points summed
+//    in Bullet's order), and the cheaper simulation made in the same release.
+constexpr int kSimulationVersion = 2;
+
 const char* GameVersion() { return SWAYSTACK_VERSION; }
+int SimulationVersion() { return kSimulationVersion; }
 
 bool SceneContentHash(const std::string& path, uint64_t& hash, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot read the scene file";
-        return false;
-    }
+    std::string text;
+    if (!ReadRegularFile(path, kMaxSceneFileBytes, "scene file", text, error)) return false;
     StateHasher h;
-    char buf[1 << 14];
-    while (in) {
-        in.read(buf, sizeof buf);
-        h.Bytes(buf, static_cast<size_t>(in.gcount()));
-    }
+    h.Bytes(text.data(), text.size());
     hash = h.Value();
     return true;
 }
@@ -75,6 +78,7 @@ std::string Replay::HeaderText() const {
     std::ostringstream s;
     s << "swaystack-replay " << formatVersion << "\n"
       << "game-version " << gameVersion << "\n"
+      << "simulation " << simulationVersion << "\n"
       << "scene " << Hex(sceneHash) << "\n"
       << "seed " << seed << "\n"
       << "level " << level << "\n"
@@ -150,22 +154,32 @@ bool SaveReplay(const Replay& r, size_t frames, uint64_t finalHash, const std::s
 
 bool LoadReplay(const std::string& path, Replay& out, std::string& error) {
     out = Replay{};
-    std::ifstream in(path);
-    if (!in) {
-        error = path + ": cannot read the replay";
-        return false;
-    }
+    std::string all;
+    if (!ReadRegularFile(path, Replay::kMaxFileBytes, "replay", all, error)) return false;
     std::string text;
     int lineNo = 0;
     auto fail = [&](const std::string& why) {
         error = path + ":" + std::to_string(lineNo) + ": " + why;
         return false;
     };
+    size_t at = 0;
+    // The next line of the file (without its newline) into text; false at the end.
+    auto nextLine = [&]() {
+        if (at >= all.size()) return false;
+        size_t end = all.find('\n', at);
+        if (end == std::string::npos) end = all.size();
+        text.assign(all, at, end - at);
+        at = end + 1;
+        return true;
+    };
     bool inFrames = false;
     ReplayFrame prev{};
     std::vector<std::string> w;
-    while (std::getline(in, text)) {
+    while (nextLine()) {
         ++lineNo;
+        if (text.size() > Replay::kMaxLineBytes)
+            return fail("the line is longer than the " + std::to_string(Replay::kMaxLineBytes) +
+                        " bytes a replay line may hold");
         if (!text.empty() && text.back() == '\r') text.pop_back();
         w.clear();
         std::istringstream words(text);
@@ -186,7 +200,10 @@ bool LoadReplay(const std::string& path, Replay& out, std::string& error) {
             const std::string& k = w[0];
             uint64_t u = 0;
             if (k == "game-version" && w.size() == 2) out.gameVersion = w[1];
-            else if (k == "scene" && w.size() == 2 && ParseHex(w[1], u)) out.sceneHash = u;
+            else if (k == "simulation" && w.size() == 2) {
+                if (!ParseInt(w[1], out.simulationVersion) || out.simulationVersion < 1)
+                    return fail("bad simulation version \"" + w[1] + "\"");
+            } else if (k == "scene" && w.size() == 2 && ParseHex(w[1], u)) out.sceneHash = u;
             else if (k == "seed" && w.size() == 2 && ParseUnsigned(w[1], u)) out.seed = u;
             else if (k == "level" && w.size() == 2 && ParseInt(w[1], out.level)) {
             } else if (k == "ads" && w.size() == 2 && (w[1] == "close-themselves" || w[1] == "player-closes"))
@@ -198,6 +215,8 @@ bool LoadReplay(const std::string& path, Replay& out, std::string& error) {
                 if (!ParseInt(w[2], v)) return fail("stored value of " + w[1] + " is not a whole number");
                 out.stored[w[1]] = v;
             } else if (k == "class" && w.size() == 3) {
+                std::string why;
+                if (!CheckClassValue(w[1], w[2], why)) return fail(why);
                 out.classValues[w[1]] = w[2];
             } else if (k == "frames" && w.size() == 1) {
                 if (out.gameVersion.empty()) return fail("the header has no game-version line");

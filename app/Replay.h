@@ -6,6 +6,7 @@
 // line and the fault.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -39,9 +40,18 @@ struct Replay {
     static constexpr int kFormatVersion = 1;
     // How often the recorder takes a periodic hash (frames).
     static constexpr uint32_t kCheckEvery = 60;
+    // What a replay file may hold. A frame line is a few dozen bytes at 60
+    // frames a second, about 6 MB an hour of play: the cap is a day of play,
+    // and keeps /dev/zero or a runaway file from filling the memory.
+    static constexpr size_t kMaxFileBytes = size_t{128} << 20;
+    // The longest line: a frame line with every word is under 100 bytes.
+    static constexpr size_t kMaxLineBytes = 4096;
 
     int formatVersion = kFormatVersion;
-    std::string gameVersion;
+    // The simulation that computed the run (SimulationVersion()); a file
+    // without the line is from before the version was written: 1.
+    int simulationVersion = 1;
+    std::string gameVersion;  // the game that made it, for people: it does not decide
     uint64_t sceneHash = 0;  // SceneContentHash of the scene file
     uint64_t seed = 0;
     int level = 1;               // the stored level the run started on (also in `stored`)
@@ -65,8 +75,13 @@ struct Replay {
     static std::string EndLine(size_t frames, uint64_t hash, const std::string& result);
 };
 
-// The version a replay records and accepts.
+// The game's release, written into every replay for people to read.
 const char* GameVersion();
+// The version of what a run computes: a replay verifies only on the simulation
+// that recorded it. Raised with every change that changes a run's state (its
+// state hash) and with nothing else, so that one verifier build per live
+// simulation version can check every replay recorded on it.
+int SimulationVersion();
 // FNV-1a of the scene file's bytes: a replay only plays on the content it was made on.
 bool SceneContentHash(const std::string& path, uint64_t& hash, std::string& error);
 

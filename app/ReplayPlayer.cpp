@@ -7,9 +7,11 @@
 
 bool CheckReplayFits(const Replay& r, const std::string& replayPath, const std::string& scenePath,
                      std::string& error) {
-    if (r.gameVersion != GameVersion()) {
-        error = replayPath + ": recorded by game version " + r.gameVersion + "; this is version " + GameVersion() +
-                ", which cannot play it as it was";
+    // The game's release may differ (a new menu changes no run); the simulation may not.
+    if (r.simulationVersion != SimulationVersion()) {
+        error = replayPath + ": recorded on simulation version " + std::to_string(r.simulationVersion) +
+                " (game " + r.gameVersion + "); this game runs simulation version " +
+                std::to_string(SimulationVersion()) + ", which cannot play it as it was";
         return false;
     }
     uint64_t sceneHash = 0;

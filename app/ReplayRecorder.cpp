@@ -18,7 +18,9 @@ ReplayRecorder::~ReplayRecorder() {
 bool ReplayRecorder::Begin(Game& game, const std::string& streamPath, std::string& error) {
     Engine& e = *game.engine;
     _replay = Replay{};
+    _streamFailed = false;
     _replay.gameVersion = GameVersion();
+    _replay.simulationVersion = SimulationVersion();
     if (!SceneContentHash(game.scenePath, _replay.sceneHash, error)) return false;
     _replay.seed = game.seed;
     _replay.stored = game.startValues;
@@ -92,7 +94,14 @@ void ReplayRecorder::Finish(const Engine& e, const std::string& result) {
     _replay.result = result;
     if (_stream) {
         Write(Replay::EndLine(_replay.frames.size(), _replay.finalHash, result));
-        std::fclose(_stream);
+    }
+    // Written data can still fail at the close (a full disk found late).
+    if (_stream) {
+        if (std::fclose(_stream) != 0) {
+            std::fprintf(stderr, "swaystack: %s: the replay could not be written to its end (%s)\n",
+                         _streamPath.c_str(), std::strerror(errno));
+            _streamFailed = true;
+        }
         _stream = nullptr;
     }
     _active = false;
@@ -105,5 +114,6 @@ void ReplayRecorder::Write(const std::string& text) {
                      std::strerror(errno));
         std::fclose(_stream);
         _stream = nullptr;
+        _streamFailed = true;
     }
 }

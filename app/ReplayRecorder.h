@@ -35,6 +35,9 @@ public:
     const Replay& Recording() const { return _replay; }
     size_t Frames() const { return _replay.frames.size(); }
     bool Active() const { return _active; }
+    // The file could not be written to the end (full disk, failing device):
+    // the recording on disk is cut short.
+    bool StreamFailed() const { return _streamFailed; }
 
 private:
     void Call(ReplayCall c);
@@ -49,4 +52,5 @@ private:
     Engine* _engine = nullptr;
     LocalAdsSdk* _ads = nullptr;
     bool _active = false;
+    bool _streamFailed = false;
 };

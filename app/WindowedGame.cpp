@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Autopilot.h"
+#include "app/HumanPilot.h"
 #include "app/ExitCode.h"
 #include "app/RandomPilot.h"
 #include "app/GameSetup.h"
@@ -15,9 +16,14 @@
 #include "app/Replay.h"
 #include "app/ReplayPlayer.h"
 #include "app/ReplayRecorder.h"
+#include "app/BoardClient.h"
+#include "app/BoardOutbox.h"
+#include "app/BoardRunWatch.h"
+#include "app/BoardSetting.h"
 #include "app/RunKeeper.h"
 #include "level/Global.h"
 #include "platform/Engine.h"
+#include "platform/Settings.h"
 
 #ifdef SWAYSTACK_HAS_WINDOW
 #include "panel/TuningPanel.h"
@@ -148,6 +154,39 @@ int WindowedMain(const WindowedOptions& options) {
     g.logToStderr = true;
     // In a screenshot run nobody is there to close an interstitial.
     g.headlessAds = !options.screenshotPath.empty();
+    // The leaderboard: given on the command line (and kept for later starts), or kept from before.
+    const std::string playerDir = options.dataDirectory.empty() ? DefaultDataDirectory() : options.dataDirectory;
+    BoardSetting board;
+    if (options.screenshotPath.empty()) {
+        std::string error;
+        if (!options.server.empty()) {
+            board = {options.server, options.player};
+            if (!SaveBoardSetting(playerDir, board, error)) std::fprintf(stderr, "swaystack: %s\n", error.c_str());
+        } else {
+            board = LoadBoardSetting(playerDir);
+        }
+    }
+    std::unique_ptr<BoardOutbox> outbox;
+    BoardToken token;
+    RemoveScratch boardScratch;
+    if (board.Configured()) {
+        // Runs that could not go before go now, whatever this session does.
+        outbox = std::make_unique<BoardOutbox>(playerDir + "/board-outbox");
+        outbox->Start();
+        // The token is asked for once, before the window opens, with a short timeout: without it the
+        // game plays as it always does.
+        std::string error;
+        const int level = options.level > 0 ? options.level : 1;
+        if (BoardClient(board.server, 2000).Start(board.player, level, SimulationVersion(), token, error)) {
+            // A board run starts from a fresh store on the board's seed; the player's own progress stays as it is.
+            boardScratch.dir = g.dataDirectory = MakeScratch("swaystack-board");
+            g.seed = token.seed;
+            g.level = level;
+        } else {
+            std::fprintf(stderr, "swaystack: %s; playing without the leaderboard\n", error.c_str());
+            token = {};
+        }
+    }
     std::vector<std::string> errors;
     int failure = kExitBadInput;
     std::unique_ptr<Game> game = CreateGame(g, errors, std::make_unique<ControllerHaptics>(), &failure);
@@ -162,6 +201,8 @@ int WindowedMain(const WindowedOptions& options) {
         return kExitReplayRefused;
     }
     RunKeeper keeper(recorder, game->engine->dataDirectory);
+    std::unique_ptr<BoardRunWatch> boardRun;
+    if (!token.runId.empty()) boardRun = std::make_unique<BoardRunWatch>(recorder, *outbox, board.server, token);
     GameSound sound(*game->engine, options.mute);
     const bool keepRuns = options.screenshotPath.empty();
     WindowOptions w;
@@ -176,24 +217,37 @@ int WindowedMain(const WindowedOptions& options) {
     w.afterFrame = [&](Engine& e) {
         recorder.AfterFrame(e);
         if (keepRuns) keeper.AfterFrame(e);
+        if (boardRun) boardRun->AfterFrame(e);
     };
+    if (outbox) {
+        // The board's news along the top of the screen: sending, then the run's rank or why it was refused.
+        w.status = [&] {
+            const std::string news = outbox->Status();
+            if (!news.empty()) return news;
+            return boardRun && !boardRun->Sent() ? "leaderboard: playing for " + board.player : std::string();
+        };
+    }
     w.onHold = [&](bool held) { sound.SetPaused(held); };
     TuningPanel panel(options.scenePath.empty() ? DefaultScenePath() : options.scenePath, options.panel);
     w.tool = &panel;
     Autopilot pilot;
     RandomPilot erratic(game->seed);
+    HumanPilot person(game->seed, pilotKind == PilotKind::HumanSlow ? HumanPilot::HumanSlow() : HumanPilot::Human());
     const int rc = RunWindowed(*game->engine, w, [&](Engine& e, float dt) {
         if (pilotKind == PilotKind::Autopilot) pilot.BeforeFrame(e);
         else if (pilotKind == PilotKind::Random) erratic.BeforeFrame(e);
+        else if (pilotKind == PilotKind::Human || pilotKind == PilotKind::HumanSlow) person.BeforeFrame(e);
         recorder.BeforeFrame(e, dt);
         sound.Sync();
     });
     Engine& e = *game->engine;
     if (keepRuns) keeper.Close(e);
+    if (boardRun) boardRun->Close(e);
     Global* global = Global::Main();
     const bool finished = global && global->EndGameCanvas && global->EndGameCanvas->ActiveInHierarchy();
     const bool over = global && global->GameOverCanvas && global->GameOverCanvas->ActiveInHierarchy();
     recorder.Finish(e, finished ? "finish" : over ? "game over" : "unfinished");
+    if (rc == kExitOk && recorder.StreamFailed()) return kExitReplayRefused;
     return rc;
 #else
     (void)options;

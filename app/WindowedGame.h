@@ -25,6 +25,9 @@ struct WindowedOptions {
     bool mute = false;       // no sound this run
     std::string replayPath;  // non-empty: plays this replay back (pause with Esc, speed with the arrow keys)
     bool panel = false;  // the tuning panel open from the start
+    // The leaderboard to play for (kept in the data directory for later starts).
+    std::string server;
+    std::string player;
     int width = 720;     // the window's size (a replay brings its own)
     int height = 1280;
 };

@@ -1,25 +1,12 @@
 // swaystack: the game. `swaystack --help` lists the options; the exit codes
 // are in app/CommandLine.h.
-#include <cstdio>
-
-#include "app/CheckScene.h"
 #include "app/CommandLine.h"
-#include "app/Headless.h"
+#include "app/CommandWithoutWindow.h"
 #include "app/WindowedGame.h"
 
 int main(int argc, char** argv) {
     CommandLine cl = ParseCommandLine(argc, argv);
-    switch (cl.mode) {
-        case CommandLine::Mode::Exit:
-            std::fputs(cl.out.c_str(), stdout);
-            std::fputs(cl.err.c_str(), stderr);
-            return cl.exitCode;
-        case CommandLine::Mode::CheckScene:
-            return CheckSceneMain(cl.checkScenePath);
-        case CommandLine::Mode::Headless:
-            return HeadlessMain(cl.headless);
-        case CommandLine::Mode::Window:
-            break;
-    }
+    int exitCode = 0;
+    if (RunCommandWithoutWindow(cl, exitCode)) return exitCode;
     return WindowedMain(cl.windowed);
 }

@@ -12,9 +12,11 @@
 // stereo where they happen: the runner's by its place on the screen, the
 // finish ladder's on the left, the trucks' on the right.
 //
-// Sound off (a switch) or muted (for one run) silences every effect and the
-// music; the cues still arrive and are still written to the log, marked
-// "silent", so a recording of the output can be checked against them.
+// Sound off (its menu switch) silences every effect; the music has a switch of
+// its own and plays on while that one is on. Muted (for one run) silences
+// everything, the music too. Silenced cues still arrive and are still written
+// to the log, marked "silent", so a recording of the output can be checked
+// against them.
 #pragma once
 
 #include <array>

@@ -1,7 +1,5 @@
 #include "bench/AllocCounter.h"
 
-#include <LinearMath/btAlignedAllocator.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -24,21 +22,9 @@ void* AllocateAligned(std::size_t n, std::align_val_t a) {
     throw std::bad_alloc();
 }
 
-void* BulletAlloc(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n);
-}
-
-// Bullet's default allocator is malloc too, so blocks taken before this runs free the same way.
-const bool kBulletHooked = [] {
-    btAlignedAllocSetCustom(&BulletAlloc, &std::free);
-    return true;
-}();
-
 }  // namespace
 
 uint64_t AllocCount() {
-    (void)kBulletHooked;
     return g_allocs.load(std::memory_order_relaxed);
 }
 

@@ -1,7 +1,8 @@
 // Counts heap allocations for the benchmarks' "nothing allocated per step"
 // figures: every operator new of the benchmark binary (it is replaced in
-// AllocCounter.cpp) and every allocation Bullet makes through its own
-// allocator, which calls malloc and would otherwise go unseen.
+// AllocCounter.cpp). Bullet's own allocations come from the physics world's
+// recycling pool (platform/BulletMemory.h), which goes to operator new for
+// every block it has to take from the heap, so those are counted too.
 //
 //   uint64_t before = AllocCount();
 //   ... steady-state work ...

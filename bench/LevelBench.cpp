@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "app/Headless.h"
 #include "bench/AllocCounter.h"
 #include "level/Global.h"
+#include "level/StoredKeys.h"
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
 #include "runner/PlayerController.h"
@@ -124,6 +126,8 @@ namespace {
 struct Level30Round {
     std::vector<double> wallUs, cpuUs;
     std::vector<int> boxes;
+    std::vector<uint64_t> allocs;  // heap allocations made in each step
+    std::vector<int> coins;        // coins collected so far, after each step
     int runs = 0;
     std::string error;
 };
@@ -180,6 +184,8 @@ Level30Round PlayLevel30Round(int steps) {
     round.wallUs.reserve(static_cast<size_t>(steps));
     round.cpuUs.reserve(static_cast<size_t>(steps));
     round.boxes.reserve(static_cast<size_t>(steps));
+    round.allocs.reserve(static_cast<size_t>(steps));
+    round.coins.reserve(static_cast<size_t>(steps));
     for (int step = 0; step < steps; ++step) {
         // Obstacles knock boxes off and a wall may end the run: then the level starts again (not timed).
         if (!tower || Global::GameStop || tower->NumberOfBox() < TowerController::kMaxTowerBoxes / 2) {
@@ -190,10 +196,15 @@ Level30Round PlayLevel30Round(int steps) {
         }
         pilot.BeforeFrame(e);
         const double cpu0 = ThreadCpuSeconds();
+        const uint64_t allocs0 = AllocCount();
         const auto t0 = Clock::now();
         e.Frame(0.02f);  // exactly one fixed step
-        round.wallUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        const auto t1 = Clock::now();
+        const uint64_t allocs1 = AllocCount();
+        round.wallUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         round.cpuUs.push_back((ThreadCpuSeconds() - cpu0) * 1e6);
+        round.allocs.push_back(allocs1 - allocs0);
+        round.coins.push_back(e.settings->Read(StoredKeys::CoinsSaved, 0));
         round.boxes.push_back(tower->NumberOfBox());
     }
     game.reset();
@@ -241,6 +252,22 @@ void BM_FixedStepLevel30(benchmark::State& state) {
     double boxSteps = 0;
     for (int b : first.boxes) boxSteps += b;
     state.counters["mean_boxes"] = boxSteps / kSteps;
+    // Steady play: a step after which the tower holds as many boxes as before it and
+    // the step before (no pick-up landing, no box knocked off, no restart) and no coin
+    // was collected in it. Those events allocate (a box record, a flying coin's copy,
+    // a log line, the stored coin count); a step of plain running must not.
+    uint64_t allocs = 0, allocFrames = 0, steady = 0, steadyAllocs = 0;
+    for (size_t i = 0; i < first.allocs.size(); ++i) {
+        const uint64_t a = first.allocs[i];
+        allocs += a, allocFrames += a > 0;
+        if (i >= 2 && first.boxes[i] == first.boxes[i - 1] && first.boxes[i - 1] == first.boxes[i - 2] &&
+            first.coins[i] == first.coins[i - 1])
+            ++steady, steadyAllocs += a;
+    }
+    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / kSteps;
+    state.counters["frames_allocating"] = static_cast<double>(allocFrames);
+    state.counters["steady_frames"] = static_cast<double>(steady);
+    state.counters["steady_allocs_per_frame"] = steady ? static_cast<double>(steadyAllocs) / static_cast<double>(steady) : 0;
     state.counters["runs"] = first.runs;
 }
 BENCHMARK(BM_FixedStepLevel30)->Iterations(1)->Unit(benchmark::kMillisecond);

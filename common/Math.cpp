@@ -6,7 +6,7 @@ float AngleBetween(Vec3 a, Vec3 b) {
     float la = Length(a), lb = Length(b);
     if (la < 1e-15f || lb < 1e-15f) return 0.0f;
     float c = Clamp(Dot(a, b) / (la * lb), -1.0f, 1.0f);
-    return std::acos(c) * kRad2Deg;
+    return simmath::Acos(c) * kRad2Deg;
 }
 
 Vec3 Quat::operator*(Vec3 v) const {
@@ -20,8 +20,8 @@ Quat AngleAxis(float degrees, Vec3 axis) {
     Vec3 n = Normalize(axis);
     if (n == Vec3{}) return Quat::Identity();
     float h = degrees * kDeg2Rad * 0.5f;
-    float s = std::sin(h);
-    return {n.x * s, n.y * s, n.z * s, std::cos(h)};
+    float s = simmath::Sin(h);
+    return {n.x * s, n.y * s, n.z * s, simmath::Cos(h)};
 }
 
 Quat FromEuler(Vec3 d) {
@@ -86,15 +86,15 @@ Vec3 ToEuler(const Quat& q) {
     // m10 = cos(x)sin(z), m11 = cos(x)cos(z).
     Mat3 r = ToMatrix(q);
     float sx = Clamp(-r.m[1][2], -1.0f, 1.0f);
-    float x = std::asin(sx);
+    float x = simmath::Asin(sx);
     float y, z;
     if (std::fabs(sx) < 0.99999f) {
-        y = std::atan2(r.m[0][2], r.m[2][2]);
-        z = std::atan2(r.m[1][0], r.m[1][1]);
+        y = simmath::Atan2(r.m[0][2], r.m[2][2]);
+        z = simmath::Atan2(r.m[1][0], r.m[1][1]);
     } else {
         // Gimbal lock: roll and yaw share an axis; put it all in yaw.
         z = 0.0f;
-        y = std::atan2(-r.m[2][0], r.m[0][0]);
+        y = simmath::Atan2(-r.m[2][0], r.m[0][0]);
     }
     return {WrapDegrees(x * kRad2Deg), WrapDegrees(y * kRad2Deg), WrapDegrees(z * kRad2Deg)};
 }
@@ -126,7 +126,7 @@ Quat Nlerp(const Quat& a, const Quat& b0, float s) {
 
 float AngleBetween(const Quat& a, const Quat& b) {
     float d = std::fabs(Dot(Normalize(a), Normalize(b)));
-    return 2.0f * std::acos(std::min(d, 1.0f)) * kRad2Deg;
+    return 2.0f * simmath::Acos(std::min(d, 1.0f)) * kRad2Deg;
 }
 
 float AngleCurve::Evaluate(float x) const {

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <vector>
 
+// Trigonometry, exp, log and pow for anything a run's state depends on.
+#include "common/SimMath.h"
+
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kDeg2Rad = kPi / 180.0f;
 constexpr float kRad2Deg = 180.0f / kPi;

@@ -17,7 +17,7 @@
 #include "platform/Render.h"
 #include "platform/SceneObject.h"
 
-class Global : public BehaviourOf<Global> {
+class Global final : public BehaviourOf<Global> {
 public:
     static constexpr const char* kClassName = "Global";
 

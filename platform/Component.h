@@ -30,6 +30,9 @@ public:
 
     virtual std::unique_ptr<Component> Clone() const = 0;
     virtual const char* ClassName() const = 0;
+    // One address per concrete class (ComponentOf's), so that looking a final
+    // class up on an object compares addresses instead of casting.
+    virtual const void* ClassTag() const { return nullptr; }
     // After a template copy: rewrite references that pointed into the source subtree.
     virtual void RemapReferences(const RemapTable&) {}
 
@@ -47,13 +50,20 @@ private:
     bool _enabled = true;
 };
 
-// Supplies Clone and ClassName for a concrete component class.
+// The address that stands for the class T (ComponentOf::ClassTag).
+template <class T>
+struct ComponentClassTag {
+    static inline const char tag = 0;
+};
+
+// Supplies Clone, ClassName and ClassTag for a concrete component class.
 template <class T, class Base = Component>
 class ComponentOf : public Base {
 public:
     using Base::Base;
     std::unique_ptr<Component> Clone() const override { return std::make_unique<T>(static_cast<const T&>(*this)); }
     const char* ClassName() const override { return T::kClassName; }
+    const void* ClassTag() const override { return &ComponentClassTag<T>::tag; }
 };
 
 // Maps objects and components of a copied template subtree to their copies.

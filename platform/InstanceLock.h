@@ -1,5 +1,5 @@
-// One game per data directory: an advisory lock (flock) on DIR/instance.lock,
-// taken before the store is opened and held while this object lives. The
+// One game per data directory: advisory locks (flock) on the directory and on
+// DIR/instance.lock, taken before the store is opened and held while this object lives. The
 // system drops it when the process ends, however it ends, so a killed game
 // never leaves a stale lock behind.
 #pragma once
@@ -13,7 +13,7 @@ public:
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    bool IsHeld() const { return _fd >= 0; }
+    bool IsHeld() const { return _dirFd >= 0; }
     // Another process holds the lock: the directory is in use.
     bool HeldByAnother() const { return _heldByAnother; }
     // Why the lock is not held, for a message: "held by process 1234", or the
@@ -25,6 +25,7 @@ public:
 private:
     std::string _path;
     std::string _problem;
-    int _fd = -1;
+    int _fd = -1;     // instance.lock, when it can be opened
+    int _dirFd = -1;  // the directory
     bool _heldByAnother = false;
 };

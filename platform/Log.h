@@ -2,6 +2,7 @@
 // directory, a capture in tests).
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,9 +33,18 @@ public:
 // frame in progress. When a line would take the file past maxBytes, the file
 // becomes path + ".1" (replacing the previous one) and a new file is started,
 // so the log never holds more than about twice maxBytes on the device.
+//
+// Only whole lines reach the file. A write the device takes only in part (a
+// full disk) is cut back to the last whole line, and the lines wait in the
+// buffer for the next flush; lines that do not fit while it is full are
+// dropped, and a line where they are missing says how many. A symbolic link
+// in place of the file is not followed (nothing is written outside the
+// data directory).
 class FileLogSink : public ILogSink {
 public:
     static constexpr long kDefaultMaxBytes = 1 << 20;
+    // Lines waiting for the flush; a frame's lines fit.
+    static constexpr std::size_t kBufferBytes = 64 * 1024;
 
     explicit FileLogSink(const std::string& path, long maxBytes = kDefaultMaxBytes);
     ~FileLogSink() override;
@@ -42,17 +52,25 @@ public:
     FileLogSink& operator=(const FileLogSink&) = delete;
     void Write(std::string_view line) override;
     void Flush() override;
-    bool IsOpen() const { return _file != nullptr; }
+    bool IsOpen() const { return _fd >= 0; }
     const std::string& PreviousPath() const { return _previous; }
 
 private:
+    void Open(bool truncate);
     void Rotate();
+    // Hands bytes to the system; true when all of them were taken. A part
+    // taken is cut off again so the file ends with a whole line.
+    bool Put(const char* data, std::size_t size);
 
     std::string _path;
     std::string _previous;  // _path + ".1", built once
     long _maxBytes;
-    long _size = 0;  // bytes in the current file, written or buffered
-    std::FILE* _file = nullptr;
+    long _size = 0;     // bytes in the current file, written or buffered
+    long _onDisk = 0;   // bytes of whole lines in the current file
+    int _fd = -1;
+    std::string _buffer;  // reserved to kBufferBytes
+    long _dropped = 0;    // lines that found the buffer full
+    int _error = 0;       // why the last flush failed
 };
 
 // Keeps every line in memory, for tests.

@@ -51,7 +51,7 @@ struct Collision {
     Vec3 point;                         // a contact point in world space
 };
 
-class PhysicsBody : public ComponentOf<PhysicsBody> {
+class PhysicsBody final : public ComponentOf<PhysicsBody> {
 public:
     static constexpr const char* kClassName = "PhysicsBody";
     PhysicsBody();

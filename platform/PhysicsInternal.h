@@ -69,24 +69,42 @@ public:
     }
 };
 
-// Bullet re-boxes every awake object each step, in the order the objects
-// joined the world; the broadphase keeps the order in which it saw them. A
-// resting object is handed back its unchanged box at its turn (without working
-// the box out again), so the broadphase sees the same sequence as if it were
-// awake and finds its pairs in the same order.
+// Bullet re-boxes every awake object each step. Here only the awake bodies are:
+// a standalone collider is re-boxed by the world when its object moved (see
+// SyncStandalone), and a resting body keeps the box it had, so what holds
+// still costs nothing per step but its share of the pair tests. A box that
+// comes out the same as the broadphase holds (a coin spinning in place, a
+// sphere turning) is not handed over again: the broadphase would only look for
+// pairs it already has.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     void updateAabbs() override {
         for (int i = 0; i < m_collisionObjects.size(); ++i) {
             btCollisionObject* o = m_collisionObjects[i];
-            if (m_forceUpdateAllAabbs || o->isActive()) {
-                updateSingleAabb(o);
-            } else if (o->getUserIndex() & kResting) {
-                btBroadphaseProxy* p = o->getBroadphaseHandle();
-                m_broadphasePairCache->setAabb(p, p->m_aabbMin, p->m_aabbMax, m_dispatcher1);
-            }
+            if ((o->getUserIndex() & kBodyObject) && o->isActive()) Rebox(o);
         }
+    }
+    // Bullet's updateSingleAabb, skipped when the box it would set is the one already held.
+    void Rebox(btCollisionObject* o) {
+        const btBroadphaseProxy* p = o->getBroadphaseHandle();
+        if (!p) return;
+        btVector3 mn, mx;
+        o->getCollisionShape()->getAabb(o->getWorldTransform(), mn, mx);
+        const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+        mn -= threshold;
+        mx += threshold;
+        if (getDispatchInfo().m_useContinuous && o->getInternalType() == btCollisionObject::CO_RIGID_BODY &&
+            !o->isStaticOrKinematicObject()) {
+            btVector3 mn2, mx2;
+            o->getCollisionShape()->getAabb(o->getInterpolationWorldTransform(), mn2, mx2);
+            mn2 -= threshold;
+            mx2 += threshold;
+            mn.setMin(mn2);
+            mx.setMax(mx2);
+        }
+        if (mn == p->m_aabbMin && mx == p->m_aabbMax) return;
+        updateSingleAabb(o);
     }
 };
 
@@ -278,6 +296,9 @@ struct PhysicsWorld::Impl {
     // --- contacts ---
     struct ContactPoint {
         uint64_t key;
+        // Place in Bullet's manifold order: points of one pair are summed in
+        // that order, whatever order the library's sort leaves equal keys in.
+        uint32_t order;
         Collider::Impl* a;  // the lower id of the pair
         Collider::Impl* b;
         btVector3 impulseOnA;

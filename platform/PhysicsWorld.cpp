@@ -7,18 +7,19 @@
 // which are resolved at the start of the next step or query. Nothing in the
 // per-step path allocates once the vectors have grown to the scene's size.
 //
-// Static colliders sleep in Bullet and are re-boxed here when moved; a collider
-// is looked at again only when its object's world pose stamp, its centre or its
-// size changed. A kinematic body that holds still sleeps too ("rests": Bullet
-// skips working out its pose, velocity and box again) and wakes when moved or
-// given a velocity; its pairs are still tested and the broadphase still sees it
-// at its turn, so resting changes nothing the game can see, down to the last bit.
+// Standalone colliders (static ones, and triggers moving with a body) are
+// re-boxed here when moved, never by Bullet; a collider is looked at again only
+// when its object's world pose stamp, its centre or its size changed. A
+// kinematic body that holds still sleeps ("rests": Bullet skips working out its
+// pose, velocity and box again) and wakes when moved or given a velocity; its
+// pairs are still tested, so it meets what comes to it as when awake.
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 
 #include <cmath>
 #include <new>
 
 #include "platform/Behaviour.h"
+#include "platform/BulletMemory.h"
 #include "platform/PhysicsInternal.h"
 #include "platform/SceneObject.h"
 
@@ -44,7 +45,7 @@ btScalar MixedBounciness(const btCollisionObject* a, const btCollisionObject* b)
 float BulletDamping(float drag, float dt) {
     if (!(drag > 0) || !(dt > 0)) return 0;
     float keep = 1.0f / (1.0f + drag * dt);
-    return Clamp(1.0f - std::pow(keep, 1.0f / dt), 0.0f, 1.0f);
+    return Clamp(1.0f - simmath::Pow(keep, 1.0f / dt), 0.0f, 1.0f);
 }
 
 uint64_t PairKey(uint32_t a, uint32_t b) {
@@ -253,6 +254,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o) {
     world.setGravity(ToBt(appliedGravity));
     // Sleeping static objects are re-boxed only when they move (SyncStandalone).
     world.setForceUpdateAllAabbs(false);
+    broadphase.m_deferedcollide = true;
     world.getPairCache()->setOverlapFilterCallback(&filter);
     points.reserve(256);
     touching.reserve(128);
@@ -751,7 +753,7 @@ void PhysicsWorld::Impl::SyncStandalone(Collider::Impl& c) {
     c.object.setInterpolationWorldTransform(t);
     c.placedPosition = pos;
     c.placedRotation = p.rotation;
-    if (!c.body) world.updateSingleAabb(&c.object);  // asleep, so Bullet would not look
+    world.Rebox(&c.object);  // Bullet re-boxes only bodies (DynamicsWorld::updateAabbs)
     if (grown) ForgetContacts(c.object);
 }
 
@@ -819,11 +821,14 @@ void PhysicsWorld::Impl::CollectContacts() {
             cp.point = (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * btScalar(0.5);
             // Bullet keeps points a little before contact; only overlap or a push counts as touching.
             cp.real = pt.getDistance() < 0 || pt.getAppliedImpulse() > 0;
+            cp.order = static_cast<uint32_t>(points.size());
             points.push_back(cp);
         }
     }
     std::sort(points.begin(), points.end(),
-              [](const ContactPoint& x, const ContactPoint& y) { return x.key < y.key; });
+              [](const ContactPoint& x, const ContactPoint& y) {
+                  return x.key != y.key ? x.key < y.key : x.order < y.order;
+              });
 
     nextTouching.clear();
     events.clear();
@@ -914,6 +919,7 @@ void PhysicsWorld::Impl::Dispatch() {
 // ---------------------------------------------------------------- PhysicsWorld
 
 PhysicsWorld::PhysicsWorld() {
+    UseRecyclingBulletMemory();  // before the world's Bullet objects take any memory
     _matrix.fill(0xFFFFFFFFu);
     _impl = std::make_unique<Impl>(*this);
 }

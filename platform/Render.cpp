@@ -101,7 +101,7 @@ Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
     Vec3 local = Inverse(p.rotation) * (world - p.position);
     Vec2 s = Screen();
     float aspect = s.x / s.y;
-    float t = std::tan(fieldOfView * 0.5f * kDeg2Rad);
+    float t = simmath::Tan(fieldOfView * 0.5f * kDeg2Rad);
     float d = local.z;
     if (std::fabs(d) < 1e-6f) d = d < 0 ? -1e-6f : 1e-6f;
     float nx = local.x / (d * t * aspect);
@@ -113,7 +113,7 @@ Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
     Pose p = Object().WorldPose();
     Vec2 s = Screen();
     float aspect = s.x / s.y;
-    float t = std::tan(fieldOfView * 0.5f * kDeg2Rad);
+    float t = simmath::Tan(fieldOfView * 0.5f * kDeg2Rad);
     float nx = screen.x / s.x * 2.0f - 1.0f;
     float ny = screen.y / s.y * 2.0f - 1.0f;
     Vec3 local{nx * screen.z * t * aspect, ny * screen.z * t, screen.z};

@@ -77,7 +77,7 @@ private:
 
 // A perspective camera. Screen points are pixels from the bottom left, with z
 // the distance in front of the camera along its forward axis.
-class Camera : public ComponentOf<Camera> {
+class Camera final : public ComponentOf<Camera> {
 public:
     static constexpr const char* kClassName = "Camera";
     float fieldOfView = 60.0f;  // vertical, degrees

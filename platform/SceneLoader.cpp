@@ -15,16 +15,11 @@
 // reference field of every node is set and the validators run.
 #include "platform/SceneLoader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <set>
 
 #include "platform/Behaviour.h"
 #include "platform/Engine.h"
+#include "platform/RegularFile.h"
 #include "platform/Render.h"
 #include "platform/Scene.h"
 #include "platform/SceneLoaderData.h"
@@ -579,41 +574,13 @@ void ApplyLayers(Engine& engine, const SceneData& data) {
 }
 
 // The whole file, or one line saying why not in the system's own words
-// ("No such file or directory", "Is a directory", "Permission denied").
+// ("No such file or directory", "Is a directory", "Permission denied"). Only a
+// regular file no larger than a scene can be is read.
 bool ReadFile(const std::string& path, std::string& text, std::vector<std::string>& errors) {
-    auto fail = [&](const char* what, int error) {
-        errors.push_back(path + ": " + what + ": " + std::strerror(error));
-        return false;
-    };
-    // An ifstream opens a directory without complaint and then reads nothing,
-    // which would surface as a JSON syntax error; ask the system instead.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail("cannot open the scene file", errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return fail("cannot read the scene file", error);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return fail("cannot read the scene file", EISDIR);
-    }
-    text.clear();
-    char buffer[1 << 16];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            return fail("cannot read the scene file", error);
-        }
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return true;
+    std::string error;
+    if (ReadRegularFile(path, kMaxSceneFileBytes, "scene file", text, error)) return true;
+    errors.push_back(error);
+    return false;
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ inline constexpr std::size_t kMaxJsonDepth = 256;        // lists and objects in
 inline constexpr std::size_t kMaxObjectDepth = 100;      // object levels once templates are placed
 inline constexpr std::size_t kMaxTemplateChain = 16;     // templates placed inside templates
 inline constexpr std::size_t kMaxSceneObjects = 100000;  // objects once templates are placed, templates included
+// Bytes in a scene file: 100000 objects of a few hundred bytes each, with room
+// to spare. A longer file (or /dev/zero) is refused before it fills the memory.
+inline constexpr std::size_t kMaxSceneFileBytes = std::size_t{64} << 20;
 
 class Engine;
 struct SceneData;

@@ -497,11 +497,18 @@ private:
     // kilobytes of templates that place each other can otherwise describe
     // billions of objects.
     struct Extent {
-        size_t objects = 0;  // saturates just past kMaxSceneObjects
+        size_t objects = 0;  // saturates at kObjectCountCap
         size_t depth = 0;    // object levels, the root included
         size_t chain = 0;    // templates a placement goes through, innermost included
     };
-    static size_t Saturating(size_t a, size_t b) { return std::min(a + b, kMaxSceneObjects + 1); }
+    // Counts stay exact far past the limit, so a refusal can say how far over
+    // the scene is, and saturate long before they could overflow (a 32-bit
+    // size_t, as in the browser, saturates sooner).
+    static constexpr size_t kObjectCountCap = size_t{1} << (sizeof(size_t) >= 8 ? 50 : 30);
+    static size_t Saturating(size_t a, size_t b) { return std::min(a + b, kObjectCountCap); }
+    static std::string Count(size_t n) {
+        return n >= kObjectCountCap ? "more than " + std::to_string(kObjectCountCap - 1) : std::to_string(n);
+    }
 
     Extent Measure(const ObjectDesc& d, const std::map<std::string, size_t>& index,
                    const std::vector<Extent>& templates) {
@@ -539,16 +546,14 @@ private:
         }
         for (const ObjectDesc& o : _data.objects) check(o, Measure(o, index, templates));
         if (total > kMaxSceneObjects) {
-            std::string why = "the scene makes more than " + std::to_string(kMaxSceneObjects) +
-                              " objects once its templates are placed";
-            if (!templates.empty() && templates[largest].objects > 1) {
-                const Extent& t = templates[largest];
-                why += " (template \"" + SceneData::TemplateName(_data.templates[largest]) + "\" alone makes " +
-                       (t.objects > kMaxSceneObjects ? "more than " + std::to_string(kMaxSceneObjects)
-                                                     : std::to_string(t.objects)) +
-                       ")";
-            }
-            _p.Add("", why);
+            std::string why = "the scene makes " + Count(total) + " objects once its templates are placed (at most " +
+                              std::to_string(kMaxSceneObjects);
+            // A template is named only when it is over the limit by itself; a
+            // small one placed many times is not to blame more than the rest.
+            if (!templates.empty() && templates[largest].objects > kMaxSceneObjects)
+                why += "; template \"" + SceneData::TemplateName(_data.templates[largest]) + "\" alone makes " +
+                       Count(templates[largest].objects);
+            _p.Add("", why + ")");
             _structureSound = false;
         }
     }

@@ -13,9 +13,11 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "common/Math.h"
+#include "platform/Component.h"
 #include "platform/Ref.h"
 
 class Component;
@@ -114,10 +116,17 @@ public:
         AttachComponent(std::move(c));
         return raw;
     }
+    // The first component that is a T. A final class is told by its class tag:
+    // nothing derives from it, so only its own tag can match.
     template <class T>
     T* Get() const {
-        for (auto& c : _components)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if constexpr (std::is_final_v<T>) {
+            for (auto& c : _components)
+                if (c->ClassTag() == &ComponentClassTag<T>::tag) return static_cast<T*>(c.get());
+        } else {
+            for (auto& c : _components)
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        }
         return nullptr;
     }
     template <class T>

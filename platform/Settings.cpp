@@ -91,11 +91,13 @@ bool QueryText(sqlite3* db, const char* sql, std::string& text, Found& found, st
     return rc == SQLITE_OK;
 }
 
-// Full integrity checks are slow on big files, but this one holds a handful of
-// rows, and catching damage here is what lets play go on from a fresh store.
+// The full integrity check: the quick one does not compare the table with its
+// key index, and a store whose index is damaged (a file cut one byte short)
+// passed it and was written into, run after run, growing duplicate rows. Full
+// checks are slow on big files, but this one holds a handful of rows.
 bool Healthy(sqlite3* db, Found& found, std::string& why) {
     std::string result;
-    if (!QueryText(db, "PRAGMA quick_check(1)", result, found, why)) return false;
+    if (!QueryText(db, "PRAGMA integrity_check(1)", result, found, why)) return false;
     if (result == "ok") return true;
     found = Found::Damaged;
     why = "integrity check failed: " + (result.empty() ? std::string("no result") : result);
@@ -146,13 +148,44 @@ bool LoadAll(sqlite3* db, std::map<std::string, int>& values, std::string& bad, 
     return false;
 }
 
+// Every row of a damaged store that can still be read, by key: the table is
+// read from its first row forwards and from its last row backwards, so the
+// rows on either side of a damaged page are kept. The key index is not used
+// (it may be the damaged part). Where a key appears twice (a broken index
+// lets a write add a row instead of replacing one) the later row, the newer
+// write, wins.
+std::map<std::string, int> Salvage(sqlite3* db) {
+    std::map<std::string, int> values;
+    if (db == nullptr) return values;
+    for (const char* sql : {"SELECT key, value FROM settings NOT INDEXED ORDER BY rowid",
+                            "SELECT key, value FROM settings NOT INDEXED ORDER BY rowid DESC"}) {
+        const bool forwards = values.empty();
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                auto key = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                const sqlite3_int64 v = sqlite3_column_int64(st, 1);
+                if (key == nullptr || sqlite3_column_type(st, 1) != SQLITE_INTEGER ||
+                    v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+                    continue;
+                // Backwards, the first row met for a key is its newest.
+                if (forwards) values[key] = static_cast<int>(v);
+                else values.emplace(key, static_cast<int>(v));
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    return values;
+}
+
 // Opens (creating if missing) and checks the store at path for writing, and
 // loads its rows into values. Unless Ok, s.db may be left open for the caller
 // to close: closing a damaged store would let SQLite delete its WAL, which may
 // hold the last saves, before it is moved aside.
 Found OpenForWriting(const std::string& path, Store& s, std::map<std::string, int>& values, std::string& bad,
                      std::string& why) {
-    int rc = sqlite3_open_v2(path.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
     if (rc != SQLITE_OK) {
         why = Reason(s.db, rc);
         return Classify(rc);
@@ -237,6 +270,20 @@ std::string AsideName(const std::string& path) {
     return name;
 }
 
+// The first of the store's files (the store, its write-ahead log, its index,
+// a rollback journal) that is a symbolic link, or "". SQLite follows links and
+// makes its journal files beside the target: a store linked to /dev/full had
+// SQLite create /dev/full-journal. The game makes no file outside its data
+// directory, so a linked store is not opened at all (SQLITE_OPEN_NOFOLLOW
+// refuses the links SQLite meets as well).
+std::string LinkedFile(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        std::error_code ec;
+        if (fs::is_symlink(fs::symlink_status(path + suffix, ec))) return path + suffix;
+    }
+    return "";
+}
+
 }  // namespace
 
 StoredSettings::StoredSettings(const std::string& path, DeviceLog* log) : _path(path), _log(log) {
@@ -268,6 +315,12 @@ void StoredSettings::Note(const std::string& line) {
 }
 
 void StoredSettings::Open() {
+    const std::string linked = LinkedFile(_path);
+    if (!linked.empty()) {
+        Note("settings: " + linked + " is a symbolic link; the game writes nothing outside its data directory, so " +
+             "the store is left as it is and settings last only for this run");
+        return;
+    }
     Store s;
     std::map<std::string, int> stored;
     std::string bad, why;
@@ -279,7 +332,9 @@ void StoredSettings::Open() {
             if (!bad.empty()) Note("settings: ignoring stored values that are not 32-bit integers: " + bad);
             return;
         case Found::Damaged:
-            // Rows read before the damage showed are not trusted: play starts from the defaults.
+            // Whatever can still be read is played and goes into the new store.
+            _salvaged = Salvage(s.db);
+            _memory.insert(_salvaged.begin(), _salvaged.end());
             _db = s.db, _write = s.write;
             MoveAside(why);
             return;
@@ -291,9 +346,44 @@ void StoredSettings::Open() {
             return;
         case Found::Unavailable:
             Close(s);
-            OpenReadOnly(why);
+            // A store that could be read, or none at all, is opened for writing
+            // again once there is something to save: a disk full at start-up
+            // may have room a moment later. One that could not be read is not,
+            // since writing this run's values would replace progress it never saw.
+            _retryOpen = OpenReadOnly(why) || !fs::exists(_path);
             return;
     }
+}
+
+// Another try at opening the store for writing, after it could not be at
+// start-up; silent unless it works.
+bool StoredSettings::Reopen() {
+    if (!LinkedFile(_path).empty()) return false;
+    Store s;
+    std::map<std::string, int> stored;
+    std::string bad, why;
+    switch (OpenForWriting(_path, s, stored, bad, why)) {
+        case Found::Ok:
+            _db = s.db, _write = s.write;
+            _mode = Mode::Writable;
+            _retryOpen = false;
+            // This run's values win over what the store holds; the rest is kept.
+            _memory.merge(stored);
+            Note("settings: " + _path + " can be written now; saving to it again");
+            return true;
+        case Found::Damaged:
+            _retryOpen = false;
+            _salvaged = Salvage(s.db);
+            _memory.insert(_salvaged.begin(), _salvaged.end());
+            _db = s.db, _write = s.write;
+            MoveAside(why);
+            return _db != nullptr;
+        case Found::Busy:
+        case Found::Unavailable:
+            Close(s);
+            return false;
+    }
+    return false;
 }
 
 // Reads the store without writing to it: a read-only file, a read-only
@@ -310,8 +400,8 @@ bool StoredSettings::OpenReadOnly(const std::string& writeWhy) {
     std::string why = writeWhy;
     for (const char* query : {"mode=ro", "immutable=1"}) {
         Store s;
-        int rc = sqlite3_open_v2(FileUri(_path, query).c_str(), &s.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                                 nullptr);
+        int rc = sqlite3_open_v2(FileUri(_path, query).c_str(), &s.db,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
         std::map<std::string, int> stored;
         std::string bad, readWhy;
         Found found = Found::Ok;
@@ -391,7 +481,10 @@ void StoredSettings::MoveAside(const std::string& why) {
     // Everything this run has goes into the new store at the next flush.
     _dirty.clear();
     for (const auto& entry : _memory) _dirty.push_back(&entry.first);
-    Note(line + (_memory.empty() ? "; starting from the defaults" : "; carrying on with this run's values"));
+    std::string kept;
+    if (!_salvaged.empty()) kept = "; kept the " + std::to_string(_salvaged.size()) + " values that could still be read";
+    _salvaged.clear();
+    Note(line + kept + (_memory.empty() ? "; starting from the defaults" : "; carrying on with this run's values"));
 }
 
 int StoredSettings::Read(const std::string& key, int defaultValue) const {
@@ -411,7 +504,12 @@ void StoredSettings::Write(const std::string& key, int value) {
 
 bool StoredSettings::Commit(int waitMs) {
     if (_dirty.empty()) return true;
-    if (_db == nullptr) return false;
+    if (_db == nullptr) {
+        // Tried again when there is something new to save, and at the end.
+        if (!_retryOpen || (!_writtenSinceFailure && waitMs == kFrameWaitMs)) return false;
+        _writtenSinceFailure = false;
+        if (!Reopen()) return false;
+    }
     // A full disk or a failing write is tried again once there is something new to save.
     if (_trouble == Trouble::Failing && !_writtenSinceFailure && waitMs == kFrameWaitMs) return false;
     sqlite3_busy_timeout(_db, waitMs);

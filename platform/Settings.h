@@ -10,13 +10,19 @@
 // What goes wrong with the store never stops play and never loses what it holds:
 //  - not a database, corrupt (SQLite says so, or its integrity check fails) or
 //    not ours (no settings table of our shape): moved aside (kept, never
-//    deleted), a fresh store carries on with this run's values;
+//    deleted), a fresh store carries on with every value that could still be
+//    read from it and this run's values;
 //  - busy (another program is writing): a flush waits at most kFrameWaitMs and
 //    keeps its writes pending; a later flush saves them;
 //  - locked at start-up past kOpenWaitMs: nothing is read or written, the run
 //    plays from the defaults, so the stored progress stays as it is;
-//  - read-only file or directory: its values are read and played, new ones
-//    last for this run;
+//  - read-only file or directory, or no room to open it for writing: its values
+//    are read and played, and opening it for writing is tried again at the
+//    next flush after a later write (and at the end); until then new values
+//    wait in memory;
+//  - a symbolic link (the store or one of its journal files): never opened,
+//    since SQLite would make its journal beside the link's target, outside
+//    the data directory; settings last only for this run;
 //  - full disk or a failing write: the values stay in memory and pending, and
 //    are tried again at the next flush after a later write.
 // Each of these is one line in the log (and one more when saving works again).
@@ -89,6 +95,7 @@ private:
 
     void Open();
     bool OpenReadOnly(const std::string& why);
+    bool Reopen();
     void MoveAside(const std::string& why);
     bool Commit(int waitMs);
     void Failed(int rc, const std::string& why);
@@ -105,6 +112,11 @@ private:
     std::vector<const std::string*> _dirty;
     Trouble _trouble = Trouble::None;
     bool _writtenSinceFailure = true;
+    // The store could not be opened for writing at start-up, but was read (or
+    // is not there): opening it is tried again.
+    bool _retryOpen = false;
+    // What could still be read from a damaged store, for the line that says so.
+    std::map<std::string, int> _salvaged;
 };
 #endif
 

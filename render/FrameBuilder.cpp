@@ -67,6 +67,7 @@ void FrameData::Clear() {
     debugLines = nullptr;
     figures = 0;
     camera.valid = false;
+    sceneHidden = false;
 }
 
 Color FrameBuilder::FigurePalette(FigureColor c) {

@@ -65,6 +65,9 @@ struct FrameLight {
 
 struct FrameData {
     int width = 0, height = 0;
+    // Nothing of the world or the scene's canvases is drawn, only overlayUi on
+    // a cleared window (a full-screen ad covers everything else).
+    bool sceneHidden = false;
     FrameCamera camera;
     FrameLight light;
     std::array<PrimitiveBatch, kMeshPrimitiveCount> batches;

@@ -362,6 +362,10 @@ void GlRenderer::Draw(const FrameData& frame) {
     gl::Stats().Reset();
     _stats = RenderStats{};
     if (frame.width <= 0 || frame.height <= 0) return;
+    if (frame.sceneHidden) {
+        DrawOverlaysOnly(frame);
+        return;
+    }
     const float scale = std::clamp(_quality.resolutionScale, 0.1f, 1.0f);
     const int rw = std::max(1, static_cast<int>(std::lround(static_cast<float>(frame.width) * scale)));
     const int rh = std::max(1, static_cast<int>(std::lround(static_cast<float>(frame.height) * scale)));
@@ -425,6 +429,24 @@ void GlRenderer::Present(const FrameData& frame) {
     DrawUi(frame.overlayUi, pixels, frame, false);
     glDisable(GL_BLEND);
     CheckErrors("drawing the frame");
+}
+
+// Straight into the window: no shadow map, no 3D image, no upscale; only the
+// overlays on a cleared screen.
+void GlRenderer::DrawOverlaysOnly(const FrameData& frame) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, frame.width, frame.height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const Mat4 pixels = Ortho(0, static_cast<float>(frame.width), 0, static_cast<float>(frame.height), -1, 1);
+    DrawUi(frame.overlayUi, pixels, frame, false);
+    glDisable(GL_BLEND);
+    CheckErrors("drawing the overlays");
+    _stats.drawCalls = gl::Stats().drawCalls;
+    _stats.uiQuads = frame.overlayUi.QuadCount();
 }
 
 void GlRenderer::Report(const std::string& line) {

@@ -52,7 +52,8 @@ public:
     // give falls back to fewer samples, down to none.
     void SetQuality(const QualityLevel& quality) { _quality = quality; }
     const QualityLevel& Quality() const { return _quality; }
-    // Draws the frame into the window's framebuffer (drawable size frame.width x frame.height).
+    // Draws the frame into the window's framebuffer (drawable size frame.width x frame.height);
+    // of a frame with sceneHidden, only its overlays, on a cleared window.
     void Draw(const FrameData& frame);
     const RenderStats& Stats() const { return _stats; }
     // Reads the window's framebuffer as tightly packed RGBA rows, bottom row
@@ -72,6 +73,7 @@ private:
     void EnsureTargets(int width, int height, int samples);
     bool BuildMultisampled(int width, int height, int samples);
     void Present(const FrameData& frame);
+    void DrawOverlaysOnly(const FrameData& frame);
     void CheckErrors(const char* where);
     void Report(const std::string& line);
     void UploadInstances(const FrameData& frame);

@@ -7,19 +7,15 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Engine.h"
-#include "platform/services/LocalAdsSdk.h"
-#include "render/Font.h"
-#include "render/FrameBuilder.h"
-#include "render/FrameStats.h"
-#include "render/GlRenderer.h"
+#include "render/FrontEndCore.h"
 #include "render/GlWindow.h"
-#include "render/Overlays.h"
 #include "render/PointerInput.h"
-#include "render/PressRouter.h"
 #include "render/RenderQuality.h"
 #include "render/Screenshot.h"
 #include "render/WindowTool.h"
@@ -73,14 +69,22 @@ void SayNoDisplay(const char* why) {
 
 class FrontEnd {
 public:
-    FrontEnd(Engine& engine, const WindowOptions& opt, GlWindow& window)
-        : _engine(engine), _opt(opt), _window(window), _builder(&_font), _quality(QualityChoice(engine, opt)) {
-        _quality.SetPresentationSynced(window.VsyncOn());
+    FrontEnd(Engine& engine, const WindowOptions& opt, GlWindow& window,
+             std::function<void(Engine&, float)> beforeFrame)
+        : _engine(engine), _opt(opt), _window(window), _core(engine) {
+        // Play adapts the render quality to the machine unless a level is
+        // fixed; a screenshot run keeps one level so its picture does not
+        // depend on how busy the machine is.
+        _core.ChooseQuality(!opt.screenshotPath.empty(), window.VsyncOn());
+        if (_opt.onHold) _core.SetHoldListener(_opt.onHold);
+        _steps.before = std::move(beforeFrame);
+        _steps.after = _opt.afterFrame;
+        _steps.playback = _opt.playback;
     }
 
     int Setup() {
         std::string error;
-        if (!_font.Load(kDefaultFontPath, error) || !_renderer.Init(_font, error, &_engine.log)) {
+        if (!_core.Init(error, &_engine.log)) {
             std::fprintf(stderr, "swaystack: %s\n", error.c_str());
             return 4;
         }
@@ -97,7 +101,7 @@ public:
         _tool = nullptr;
     }
 
-    int Run(const std::function<void(Engine&, float)>& beforeFrame) {
+    int Run() {
         const bool shot = !_opt.screenshotPath.empty();
         const int frames = std::max(1, _opt.frames);
         const Uint64 frequency = SDL_GetPerformanceFrequency();
@@ -117,30 +121,17 @@ public:
             if (shot && !_opt.realFrameTimes) dt = kScreenshotStep;
             dt = std::clamp(dt, 0.0f, 0.25f);
 
-            _router.Settle(Ads());
-            // A screenshot run ignores the desktop (focus), but a pause asked for by
-            // an input event still holds, so the pause screen can be pictured.
-            const bool paused = _router.Paused() || _focusPaused;
             const float realDt = dt;
             if (_tool) dt = _tool->Advance(_engine, dt);
-            const bool runs = !paused && dt > 0;
-            if (_opt.onHold && runs == _held) {
-                _held = !runs;
-                _opt.onHold(_held);
-            }
             const Uint64 frameStart = SDL_GetPerformanceCounter();
-            if (runs && _opt.playback) {
-                _opt.playback(_engine, dt);
-            } else if (runs) {
-                if (beforeFrame) beforeFrame(_engine, dt);
-                _engine.Frame(dt);
-                if (_opt.afterFrame) _opt.afterFrame(_engine);
-            }
+            const bool runs = _core.Advance(dt, _steps, dt <= 0);
             const double frameSeconds =
                 static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / static_cast<double>(frequency);
-            Draw(runs ? _engine.time.deltaTime : 0.0f, paused);
-            if (_tool) _tool->Draw(_engine, _renderer.Stats(), realDt, frameSeconds);
-            drawCalls += _renderer.Stats().drawCalls;
+            std::string status;
+            if (_opt.status) status = _opt.status();
+            _core.Draw(_drawable, runs ? _engine.time.deltaTime : 0.0f, status);
+            if (_tool) _tool->Draw(_engine, _core.RenderStatsOfLastFrame(), realDt, frameSeconds);
+            drawCalls += _core.RenderStatsOfLastFrame().drawCalls;
 
             if (_screenshotRequested) {
                 _screenshotRequested = false;
@@ -161,8 +152,8 @@ public:
             const double work =
                 static_cast<double>(SDL_GetPerformanceCounter() - now) / static_cast<double>(frequency);
             const int rate = _engine.time.targetFrameRate > 0 ? _engine.time.targetFrameRate : 60;
-            if (_quality.AddFrame(work, 1.0 / rate)) LogQuality(1.0 / rate);
-            _frameStats.AddFrame(interval, work);
+            if (_core.JudgeFrame(work, 1.0 / rate)) LogQuality(1.0 / rate);
+            _core.FrameShown(interval, work);
             if (!shot) Pace(now, frequency);
         }
     }
@@ -176,36 +167,20 @@ private:
         _drawable = {static_cast<float>(std::max(dw, 1)), static_cast<float>(std::max(dh, 1))};
     }
 
-    LocalAdsSdk* Ads() const { return dynamic_cast<LocalAdsSdk*>(_engine.ads); }
-
-    // Play adapts the render quality to the machine unless a level is fixed; a
-    // screenshot run keeps one level (the top unless fixed) so its picture
-    // does not depend on how busy the machine is.
-    static QualityGovernor QualityChoice(Engine& engine, const WindowOptions& opt) {
-        const int chosen =
-            ChosenQuality(engine.settings ? engine.settings->Read(kQualitySettingKey, kQualityAuto) : kQualityAuto);
-        if (chosen == kQualityAuto && !opt.screenshotPath.empty()) return QualityGovernor(kTopQuality);
-        return QualityGovernor(chosen);
-    }
-
     // A change of level is rare (the governor waits ever longer before a step up): each one is logged.
     void LogQuality(double budget) {
+        const QualityGovernor& quality = _core.Quality();
         char line[128];
         std::snprintf(line, sizeof line, "render: quality level %d of %d (a median frame of %.1f ms for %.1f ms)",
-                      _quality.Level(), kTopQuality, _quality.LastMedian() * 1000.0, budget * 1000.0);
+                      quality.Level(), kTopQuality, quality.LastMedian() * 1000.0, budget * 1000.0);
         _engine.log.Write(line);
     }
 
     void SetFocus(bool focused) {
-        if (_focusPaused == !focused) return;
-        _focusPaused = !focused;
-        if (!focused) {
-            // The button may come up where this window never hears of it: let go now.
-            _pointer.Reset();
-            if (!_opt.playback) _router.LoseFocus(_engine, Ads());
-        }
         // A replay plays the pauses it recorded, not this window's.
-        if (!_opt.playback) _engine.SetApplicationPaused(!focused);
+        if (!_core.SetFocus(focused, !_opt.playback)) return;
+        // The button may come up where this window never hears of it: let go now.
+        if (!focused) _pointer.Reset();
     }
 
     // False when the window was closed.
@@ -251,10 +226,10 @@ private:
         if (!down || k.repeat) return;
         switch (k.keysym.sym) {
             case SDLK_ESCAPE:
-                _router.TogglePause(_engine.scene, Ads());  // refused outside the run and under a full-screen ad
+                _core.TogglePause();
                 break;
             case SDLK_F3:
-                _engine.debug.enabled = !_engine.debug.enabled;
+                _core.ToggleDebugLines();
                 break;
             case SDLK_F12:
                 _screenshotRequested = true;
@@ -268,28 +243,11 @@ private:
     void Pointer(const SDL_Event& e) {
         const PointerEvent p = _pointer.Translate(e, _windowSize, _drawable);
         if (_opt.playback) return;  // the recorded finger plays, not this one
-        _router.Route(p, _engine, Ads(), _drawable);
-    }
-
-    void Draw(float dt, bool paused) {
-        const int w = static_cast<int>(_drawable.x), h = static_cast<int>(_drawable.y);
-        _builder.Build(_engine, w, h, dt, _frame);
-        overlays::OverlayState state;
-        state.ads = Ads();
-        state.paused = paused;
-        state.pauseControl = _router.PauseControl(_engine.scene, Ads(), _drawable, state.pauseRect);
-        overlays::BuildAll(_font, _drawable, state, _frame.overlayUi);
-        if (_engine.debug.enabled)
-            _frameStats.Build(_font, _drawable, _quality, _renderer.Stats(), _frame.overlayUi);
-        _renderer.SetQuality(QualityFor(_quality.Level()));
-        if (_opt.status)
-            if (std::string line = _opt.status(); !line.empty())
-                overlays::BuildStatus(_font, _drawable, line, _frame.overlayUi);
-        _renderer.Draw(_frame);
+        _core.Route(p, _drawable);
     }
 
     bool SaveScreenshot(const std::string& path, bool quiet) {
-        _renderer.ReadPixels(static_cast<int>(_drawable.x), static_cast<int>(_drawable.y), _pixels);
+        _core.Renderer().ReadPixels(static_cast<int>(_drawable.x), static_cast<int>(_drawable.y), _pixels);
         std::string error;
         if (!WritePng(path, static_cast<int>(_drawable.x), static_cast<int>(_drawable.y), _pixels, error)) {
             std::fprintf(stderr, "swaystack: screenshot not saved: %s\n", error.c_str());
@@ -317,18 +275,11 @@ private:
     const WindowOptions& _opt;
     GlWindow& _window;
     WindowTool* _tool = _opt.tool;
-    Font _font;
-    FrameBuilder _builder;
-    FrameData _frame;
-    GlRenderer _renderer;
-    QualityGovernor _quality;
-    FrameStats _frameStats;
+    FrontEndCore _core;
+    FrontEndCore::Steps _steps;
     PointerInput _pointer;
     Vec2 _windowSize{720, 1280}, _drawable{720, 1280};
     std::vector<uint8_t> _pixels;
-    PressRouter _router;
-    bool _held = false;  // the game stood still last frame
-    bool _focusPaused = false;
     bool _screenshotRequested = false;
 };
 
@@ -351,9 +302,9 @@ int RunWindowed(Engine& engine, const WindowOptions& opt, std::function<void(Eng
             break;
     }
     QuitSignals signals;
-    FrontEnd front(engine, opt, window);
+    FrontEnd front(engine, opt, window, std::move(beforeFrame));
     int result = front.Setup();
-    if (result == 0) result = front.Run(beforeFrame);
+    if (result == 0) result = front.Run();
     front.Close();
     return result;
 }

@@ -10,6 +10,7 @@
 #include "platform/SceneObject.h"
 #include "platform/Tween.h"
 #include "platform/Ui.h"
+#include "runner/CameraFollow.h"
 #include "runner/PlayerController.h"
 #include "tower/Box.h"
 #include "tower/Interpolate.h"
@@ -28,6 +29,9 @@ constexpr float kSettleTime = 0.1f;
 // A box leaving the tower keeps the run's pace and at most this much more
 // (world units per second).
 constexpr float kMaxFallOffSpeed = 8.0f;
+// A knocked-off box is switched off this far behind the camera's backmost plane:
+// more than any box reaches from its centre (a widened box is 2 x 0.5 x 1).
+constexpr float kLeftBehindMargin = 4.0f;
 
 FeverController* Fever() {
     Global* g = Global::Main();
@@ -75,6 +79,10 @@ void BoxBehaviour::AddToTower(std::shared_ptr<Box> b, TowerController& t) {
 }
 
 void BoxBehaviour::OnFrame() {
+    if (_knockedOff) {
+        LeaveBehind();
+        return;
+    }
     if (stopupdating || !box || box->idx == -1) return;
     TowerController* t = tower.Get();
     if (_timer > 0) {
@@ -148,4 +156,12 @@ void BoxBehaviour::RemoveFromTower() {
     }
     Object().SetLayer(Layers::Default);
     if (auto* collider = Object().Get<Collider>()) collider->ClearMaterial();
+    _knockedOff = true;
+}
+
+void BoxBehaviour::LeaveBehind() {
+    Camera* cam = Engine::Get().MainCamera();
+    const CameraFollow* follow = cam ? cam->Object().Get<CameraFollow>() : nullptr;
+    if (!follow) return;
+    if (Object().Position().z + kLeftBehindMargin < follow->BackmostZ()) Object().SetActive(false);
 }

@@ -2,7 +2,10 @@
 // when the tower picks it up (AddToTower) it flies on a rising, spinning path to
 // its record's place on top of the tower and lands, handing its record to the
 // tower solver. When the tower breaks at or below it (RemoveFromTower) it falls
-// as an ordinary physics object and can never be picked up again.
+// as an ordinary physics object and can never be picked up again; once it lies
+// wholly behind the farthest the camera can come back to (CameraFollow::BackmostZ)
+// no player can see it again, and it is switched off, so a long run does not keep
+// simulating the boxes it left behind.
 //
 // Expected children: 0 the visible body (coloured by the tower), 1 a sprite the
 // landing shrinks and fades, 2 a marker shown only while loose.
@@ -25,7 +28,7 @@ class TowerController;
 // ground instead of letting it tumble off.
 void LimitFallOffSpeed(PhysicsBody& body, float runSpeed);
 
-class BoxBehaviour : public BehaviourOf<BoxBehaviour> {
+class BoxBehaviour final : public BehaviourOf<BoxBehaviour> {
 public:
     static constexpr const char* kClassName = "BoxBehaviour";
 
@@ -42,12 +45,15 @@ public:
     float Duration() const { return duration; }
     float RandomRotationSpeed() const { return randomRotationSpeed; }
     bool HasLanded() const { return stopupdating; }
+    bool KnockedOff() const { return _knockedOff; }
     float Timer() const { return _timer; }
 
 private:
     PhysicsBody* RBody();
     void SetTimer(float value) { _timer = value < 0 ? 0 : value; }
     void TriggerAnimationCo();
+    // Switches a knocked-off box off once the camera can never show it again.
+    void LeaveBehind();
     Routine StartUpdateZerror();
 
     bool stopupdating = false;
@@ -59,4 +65,5 @@ private:
     Vec3 startPosition{0, 0, 0};
     Quat startRotation = Quat::Identity();
     float _timer = 0;
+    bool _knockedOff = false;
 };

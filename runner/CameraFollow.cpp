@@ -1,5 +1,7 @@
 #include "runner/CameraFollow.h"
 
+#include <algorithm>
+
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
 #include "tower/TowerController.h"
@@ -72,6 +74,14 @@ void CameraFollow::ResetCameraPosition() {
 void CameraFollow::ResetDefaultCameraPos() {
     newyoffset = DefaultYoffset;
     newzoffset = DefaultZoffset;
+}
+
+float CameraFollow::BackmostZ() const {
+    const float here = Object().Position().z;
+    if (!FollowedObject) return here;
+    float farthest = std::min({Zoffset, newzoffset, DefaultZoffset});
+    for (const KeyFrameCam& k : OurFrameReferences) farthest = std::min(farthest, k.CamPosForThisFrame.z);
+    return std::min(here, FollowedObject->Position().z + farthest);
 }
 
 void CameraFollow::OnFixedStep() {

@@ -26,7 +26,7 @@ struct KeyFrameCam {
     static const RecordInfo& Info();
 };
 
-class CameraFollow : public BehaviourOf<CameraFollow> {
+class CameraFollow final : public BehaviourOf<CameraFollow> {
 public:
     static constexpr const char* kClassName = "CameraFollow";
     using KeyFrameCam = ::KeyFrameCam;
@@ -53,6 +53,13 @@ public:
     void ResetCameraPosition();
     // Glides back to the height and distance the camera started with.
     void ResetDefaultCameraPos();
+    // The least z the camera can still come back to: where it stands now, or the
+    // followed character's z at the farthest distance any key frame (or the start)
+    // holds it behind. The camera only glides back as the tower grows, never past
+    // that, and the character never runs backwards; anything wholly behind this
+    // plane has left the picture for good (the view looks forward and down, never
+    // as far round as sideways).
+    float BackmostZ() const;
 
     void OnActivate() override;
     void OnFixedStep() override;

@@ -22,7 +22,7 @@ class SceneObject;
 class TowerController;
 struct Collision;
 
-class PlayerController : public BehaviourOf<PlayerController> {
+class PlayerController final : public BehaviourOf<PlayerController> {
 public:
     static constexpr const char* kClassName = "PlayerController";
     // The tag of the road's side rails.

@@ -7,6 +7,11 @@
 # aside, and the probe's store must hold at least the last acknowledged frame
 # with its values consistent (Twice = 2 x Count: a frame is all or nothing).
 # The game's stored level and coin total must never go down from kill to kill.
+# The game's kills land while it plays: each waits a random part of how long a
+# whole run took on this machine (a run to the end is timed first). That
+# first run, and one more at the end, must raise what the store holds: a game
+# that saves nothing fails, as does a missing game binary or a series whose
+# kills mostly came after the run had ended.
 #
 #   scripts/kill9.sh [N]        (default 200 probe kills)
 #
@@ -30,7 +35,9 @@ probe="${SWAYSTACK_PROBE:-$here/build/$build/swaystack_store_probe}"
 game="${SWAYSTACK_BIN:-$here/build/$build/swaystack}"
 game_kills="${KILL9_GAME_KILLS:-$((kills / 4))}"
 RANDOM="${KILL9_SEED:-$$}"
-for exe in "$probe"; do
+exes=("$probe")
+[ "$game_kills" -gt 0 ] && exes+=("$game")
+for exe in "${exes[@]}"; do
     if [ ! -x "$exe" ]; then echo "kill9.sh: no executable $exe (build it first)" >&2; exit 2; fi
 done
 
@@ -66,10 +73,11 @@ else:
     print("ok %d %d" % (rows.get("CurrentLevel", 1), rows.get("CoinsSaved", 0)))
 PY
 
-# A random pause of 0.02-0.40 s (the probe), 0.05-2.00 s (the game: it loads
-# its scene first, and a level takes a second or two at full speed).
+# A random pause of 0.02-0.40 s (the probe).
 pause() { sleep "$(printf '0.%02d' $((2 + RANDOM % 39)))"; }
-pause_game() { local c=$((5 + RANDOM % 196)); sleep "$((c / 100)).$(printf '%02d' $((c % 100)))"; }
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+# A random moment inside a run that takes $1 ms: 2-95 % of it, in seconds.
+pause_game() { local ms=$(( $1 * (2 + RANDOM % 94) / 100 )); sleep "$((ms / 1000)).$(printf '%03d' $((ms % 1000)))"; }
 # Kills pid; true if it was still running (the kill hit it mid-run). A run
 # that had already ended leaves its exit code in ended_rc.
 kill_now() {
@@ -99,20 +107,52 @@ done
 final="$(python3 "$tmp/check.py" "$store" probe 0)"
 echo "probe: $kills runs, $done_kills killed mid-run, $acked_total frames acknowledged, store at ${final#ok }, $corrupt corrupt, $lost lost"
 
-game_corrupt=0 game_lower=0 game_done=0 game_failed=0
-if [ "$game_kills" -gt 0 ] && [ -x "$game" ]; then
+game_corrupt=0 game_lower=0 game_done=0 game_failed=0 game_unsaved=0 game_missed=0
+if [ "$game_kills" -gt 0 ]; then
     gdir="$tmp/game"
     mkdir -p "$gdir"
-    prev_level=1 prev_coins=0
+    # One run to its end: how long a run takes here, and proof that it saves.
+    # Prints the stored "level coins" after it.
+    full_run() {
+        local start rc
+        start="$(now_ms)"
+        "$game" --headless --autopilot --seed "$1" --data-dir "$gdir" >/dev/null 2>&1
+        rc=$?
+        run_ms=$(( $(now_ms) - start ))
+        if [ "$rc" -ne 0 ]; then
+            echo "game run to the end (seed $1): exit code $rc" >&2
+            game_failed=$((game_failed + 1))
+        fi
+    }
+    saved_progress() {  # before-level before-coins after-result
+        local level coins
+        read -r _ level coins <<< "$3"
+        if [ "$level" -le "$1" ] && [ "$coins" -le "$2" ]; then
+            echo "game: a run to the end saved nothing (level $1 -> $level, coins $2 -> $coins)"
+            game_unsaved=$((game_unsaved + 1))
+        fi
+    }
+    full_run 1
+    run_ms=$(( run_ms > 20 ? run_ms : 20 ))
+    est_ms="$run_ms"
+    result="$(python3 "$tmp/check.py" "$gdir" game)"
+    saved_progress 1 0 "$result"
+    read -r _ prev_level prev_coins <<< "$result"
+    first_level="$prev_level" first_coins="$prev_coins"
     for ((k = 1; k <= game_kills; k++)); do
         "$game" --headless --autopilot --seed "$((1 + RANDOM % 1000))" --data-dir "$gdir" >/dev/null 2>&1 &
         pid=$!
-        pause_game
+        pause_game "$est_ms"
         if kill_now "$pid"; then
             game_done=$((game_done + 1))
-        elif [ "$ended_rc" -ne 0 ]; then
-            game_failed=$((game_failed + 1))
-            echo "game run $k: ended by itself with exit code $ended_rc"
+        else
+            game_missed=$((game_missed + 1))
+            # This level is quicker than the estimate: aim earlier from now on.
+            est_ms=$(( est_ms * 3 / 4 > 20 ? est_ms * 3 / 4 : 20 ))
+            if [ "$ended_rc" -ne 0 ]; then
+                game_failed=$((game_failed + 1))
+                echo "game run $k: ended by itself with exit code $ended_rc"
+            fi
         fi
         result="$(python3 "$tmp/check.py" "$gdir" game)"
         case "$result" in
@@ -127,10 +167,24 @@ if [ "$game_kills" -gt 0 ] && [ -x "$game" ]; then
             *) game_corrupt=$((game_corrupt + 1)); echo "game kill $k: $result" ;;
         esac
     done
-    echo "game: $game_kills runs, $game_done killed mid-run, store at level $prev_level with $prev_coins coins, $game_corrupt corrupt, $game_lower went down, $game_failed failed to run"
+    # After all the kills the store still takes a whole run's progress.
+    full_run 2
+    result="$(python3 "$tmp/check.py" "$gdir" game)"
+    case "$result" in
+        ok*) saved_progress "$prev_level" "$prev_coins" "$result"; read -r _ prev_level prev_coins <<< "$result" ;;
+        *) game_corrupt=$((game_corrupt + 1)); echo "game after the kills: $result" ;;
+    esac
+    # Most kills must land while a game plays, or the series tests nothing.
+    if [ $((game_done * 2)) -lt "$game_kills" ]; then
+        echo "game: only $game_done of $game_kills kills landed while a game was running"
+        game_missed=$((game_missed + game_kills))
+    else
+        game_missed=0
+    fi
+    echo "game: $game_kills runs, $game_done killed mid-run (a run takes about ${run_ms} ms here), store from level $first_level with $first_coins coins to level $prev_level with $prev_coins coins, $game_corrupt corrupt, $game_lower went down, $game_failed failed to run, $game_unsaved runs to the end saved nothing"
 fi
 
-if [ $((corrupt + lost + game_corrupt + game_lower + game_failed)) -ne 0 ]; then
+if [ $((corrupt + lost + game_corrupt + game_lower + game_failed + game_unsaved + game_missed)) -ne 0 ]; then
     echo "kill9.sh: FAILED"
     exit 1
 fi

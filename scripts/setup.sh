@@ -10,37 +10,21 @@ for a in "$@"; do [ "$a" = "--no-build" ] && build=0; done
 
 packages=(
   g++ cmake ninja-build pkg-config
-  libbullet-dev libsdl2-dev libepoxy-dev libstb-dev libsqlite3-dev nlohmann-json3-dev libcli11-dev
+  libsdl2-dev libepoxy-dev libstb-dev libsqlite3-dev nlohmann-json3-dev libcli11-dev
   libimgui-dev libfreetype-dev
   clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth libgl1-mesa-dri libegl1 libgles2
+  postgresql libpq-dev libcpp-httplib-dev curl python3  # the leaderboard service and its verifiers (server/)
   imagemagick  # import: the tests' picture of what the X server shows of the game window
+  python3-matplotlib  # tools/balance.py: the plot of the difficulty curve
+  dpkg-dev xz-utils  # apt-get source: Bullet is compiled with the game from Debian's source
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
+"$here/scripts/install-packages.sh" setup "${packages[@]}"
 
-if [ ${#missing[@]} -gt 0 ]; then
-  # Only this step needs root; the build and the tests run as any user.
-  if [ "$(id -u)" -eq 0 ]; then sudo=""
-  elif command -v sudo >/dev/null; then sudo="sudo"
-  else
-    echo "setup: these Debian packages are missing: ${missing[*]}" >&2
-    echo "setup: install them as root (apt-get install --no-install-recommends ${missing[*]}) or install sudo, then run this again" >&2
-    exit 1
-  fi
-  echo "setup: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq || true
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-else
-  echo "setup: every package is installed"
-fi
+# Bullet's source, unpacked once for every preset (cmake/Bullet.cmake compiles it).
+"$here/scripts/bullet-source.sh" >/dev/null
 
 if [ "$build" -eq 1 ]; then
   cd "$here"

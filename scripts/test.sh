@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with GCC (preset ci) and with clang 14
-# (preset clang), warnings as errors in both, and runs every test on each; then
+# (preset clang), warnings as errors in both, and runs every test on each (one
+# process per test, and each test binary once more whole in one process in a
+# shuffled order: test_<folder>.WholeShuffled); then
 # a short run of the scene fuzzer (preset fuzz) unless ctest arguments narrow the
 # run; then builds the browser version (warnings as errors) and plays it in headless
 # Chromium (scripts/web-test.sh, which installs emscripten, chromium and node
-# when missing). SWAYSTACK_TEST_WEB=0 leaves the browser out.
+# when missing). SWAYSTACK_TEST_WEB=0 leaves the browser out. Last, the replay
+# cross-check (scripts/replay-cross-check.sh): runs recorded by the ci, clang
+# and -O3 -march=native (preset native, the game only) builds and by the browser
+# build under node verify in every other, and so does the page's exported replay.
 # Extra arguments go to ctest, e.g. scripts/test.sh -R Noise
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -24,4 +29,10 @@ fi
 if [ "${SWAYSTACK_TEST_WEB:-1}" != 0 ]; then
   echo "test.sh: building the browser version and playing it in headless Chromium"
   SWAYSTACK_WERROR=ON "$here/scripts/web-test.sh"
+fi
+if [ $# -eq 0 ]; then
+  echo "test.sh: the replay cross-check between builds"
+  cross_web=1
+  [ "${SWAYSTACK_TEST_WEB:-1}" != 0 ] || cross_web=0
+  SWAYSTACK_CROSS_WEB=$cross_web "$here/scripts/replay-cross-check.sh" ci clang native
 fi

@@ -29,31 +29,12 @@ if [ "$shots" -eq 0 ] && [ ${#shot_args[@]} -gt 0 ]; then
 fi
 if [ "$build" -eq 1 ]; then "$here/scripts/web.sh"; fi
 
-packages=(chromium)
+packages=()
+# node and npm may come from elsewhere than Debian; chromium may too (SWAYSTACK_CHROMIUM).
+if [ -z "${SWAYSTACK_CHROMIUM:-}" ] && ! command -v chromium >/dev/null; then packages+=(chromium); fi
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    # node and npm may come from elsewhere than Debian; chromium may too (SWAYSTACK_CHROMIUM).
-    if [ "$p" = chromium ] && { [ -n "${SWAYSTACK_CHROMIUM:-}" ] || command -v chromium >/dev/null; }; then continue; fi
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  # Only this step needs root; the test runs as any user.
-  if [ "$(id -u)" -eq 0 ]; then sudo=""
-  elif command -v sudo >/dev/null; then sudo="sudo"
-  else
-    echo "web-test: these Debian packages are missing: ${missing[*]}" >&2
-    echo "web-test: install them as root (apt-get install --no-install-recommends ${missing[*]}) or install sudo, then run this again" >&2
-    exit 1
-  fi
-  echo "web-test: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq || true
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$here/scripts/install-packages.sh" web-test "${packages[@]}"
 
 work="$here/build/web-test"
 mkdir -p "$work"

@@ -8,6 +8,7 @@ repository root after a change and commit both.
 import json
 import math
 import os
+import sys
 
 LAYER_DEFAULT, LAYER_UI, LAYER_ON_TOWER, LAYER_OFF_TOWER, LAYER_TOWER = 0, 5, 8, 9, 10
 LAYER_OBSTACLE, LAYER_PLAYER, LAYER_MARKER, LAYER_COIN, LAYER_RAIL = 11, 12, 13, 14, 15
@@ -388,7 +389,8 @@ def height_marker_template():
         ], children=[
             # World labels are sized in world units: font size times the object's scale.
             # The rungs stand one unit apart; the largest label (font 60) stays under that.
-            label("Label", "0 M", (-0.85, 0, 0), size=30, color=(1, 1, 1, 1), scale=(0.014, 0.014, 0.014),
+            # A little in front of its plate, so the plate never hides it in the depth test.
+            label("Label", "0 M", (-0.85, 0, -0.03), size=30, color=(1, 1, 1, 1), scale=(0.014, 0.014, 0.014),
                   align="left"),
             visual("Tick", "box", "Finish", (0.9 - RUNG_PLATE_CENTRE, 0, 0), (0.9, 0.07, 0.07), shadow=False),
         ]),
@@ -739,7 +741,8 @@ def scene():
 
 if __name__ == "__main__":
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    path = os.path.join(root, "scenes", "SampleScene.json")
+    # Another path (a trial layout to play with --scene) may be given as the one argument.
+    path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "scenes", "SampleScene.json")
     with open(path, "w") as f:
         json.dump(scene(), f, indent=1)
         f.write("\n")

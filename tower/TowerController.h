@@ -26,7 +26,7 @@ class PlayerController;
 class SceneObject;
 class TextLabel;
 
-class TowerController : public BehaviourOf<TowerController> {
+class TowerController final : public BehaviourOf<TowerController> {
 public:
     static constexpr const char* kClassName = "TowerController";
     // The largest tower a scene can hold, for the set-up checks of the break curve.

@@ -44,7 +44,7 @@ inline float UprightAngle(Vec3 v) {
         // Below 1 the length is 1 - 2^-24 and the cosine n.y / length one unit further from zero.
         const std::uint32_t below = static_cast<std::uint32_t>(steps) >> 31;
         const float c = upright_angle::FromBits(Bits(n.y) + below);
-        return std::acos(Clamp(c, -1.0f, 1.0f)) * kRad2Deg;
+        return simmath::Acos(Clamp(c, -1.0f, 1.0f)) * kRad2Deg;
     }
     return AngleBetween(n, Vec3::Up());
 }

@@ -1,6 +1,6 @@
 #include "web/PageState.h"
 
-#include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "audio/PlanarFeed.h"
 #include "level/Global.h"
@@ -48,55 +48,52 @@ std::string DescribePage(Engine& engine, const WebFrontEnd& front, WebGameSound*
     Global* g = Global::Main();
     const PlayerController* pc = g && g->Player ? g->Player->Get<PlayerController>() : nullptr;
     const TowerController* tower = g && g->OurTower ? g->OurTower->Get<TowerController>() : nullptr;
-    const float z = g && g->Player ? g->Player->Position().z : 0.0f;
-    char buf[512];
-    std::snprintf(buf, sizeof buf,
-                  "{\"frames\": %lld, \"screen\": \"%s\", \"running\": %s, \"paused\": %s, \"playerZ\": %.3f, "
-                  "\"playerX\": %.3f, \"dragging\": %s, \"boxes\": %d, \"distanceTraveled\": %.3f, "
-                  "\"level\": %d, \"coins\": %d, \"persistent\": %s, \"width\": %d, \"height\": %d}",
-                  front.Frames(), Screen(g), g && !Global::GameStop ? "true" : "false",
-                  front.Paused() ? "true" : "false", static_cast<double>(z),
-                  static_cast<double>(g && g->Player ? g->Player->Position().x : 0.0f),
-                  pc && pc->Dragging() ? "true" : "false", tower ? tower->NumberOfBox() : 0,
-                  static_cast<double>(g ? g->DistanceTraveled : 0.0f),
-                  engine.settings->Read(StoredKeys::CurrentLevel, 1), engine.settings->Read(StoredKeys::CoinsSaved, 0),
-                  engine.settings->IsPersistent() ? "true" : "false", static_cast<int>(front.Drawable().x),
-                  static_cast<int>(front.Drawable().y));
-    std::string out(buf);
-    out.pop_back();  // the closing brace: the sound follows
-
+    const Vec3 player = g && g->Player ? g->Player->Position() : Vec3{};
+    // In this order, as scripts and people reading the page's state expect it.
+    nlohmann::ordered_json out = {
+        {"frames", front.Frames()},
+        {"screen", Screen(g)},
+        {"running", g && !Global::GameStop},
+        {"paused", front.Paused()},
+        {"playerZ", player.z},
+        {"playerX", player.x},
+        {"dragging", pc && pc->Dragging()},
+        {"boxes", tower ? tower->NumberOfBox() : 0},
+        {"distanceTraveled", g ? g->DistanceTraveled : 0.0f},
+        {"level", engine.settings->Read(StoredKeys::CurrentLevel, 1)},
+        {"coins", engine.settings->Read(StoredKeys::CoinsSaved, 0)},
+        {"persistent", engine.settings->IsPersistent()},
+        {"width", static_cast<int>(front.Drawable().x)},
+        {"height", static_cast<int>(front.Drawable().y)},
+    };
     // The menu's switches that are shown, where a tap turns them.
-    out += ", \"switches\": {";
-    bool first = true;
+    nlohmann::ordered_json switches = nlohmann::ordered_json::object();
     for (const OptionKeys::Switch& sw : OptionKeys::kSwitches) {
         Vec2 at;
-        if (!SwitchAt(engine, front, sw.key, at)) continue;
-        std::snprintf(buf, sizeof buf, "%s\"%s\": {\"x\": %.1f, \"y\": %.1f}", first ? "" : ", ", sw.key,
-                      static_cast<double>(at.x), static_cast<double>(at.y));
-        out += buf;
-        first = false;
+        if (SwitchAt(engine, front, sw.key, at)) switches[sw.key] = {{"x", at.x}, {"y", at.y}};
     }
-    out += "}";
-    std::snprintf(buf, sizeof buf, ", \"soundOn\": %s, \"musicOn\": %s",
-                  OptionKeys::IsOn(*engine.settings, OptionKeys::SoundOn) ? "true" : "false",
-                  OptionKeys::IsOn(*engine.settings, OptionKeys::MusicOn) ? "true" : "false");
-    out += buf;
+    out["switches"] = std::move(switches);
+    out["soundOn"] = OptionKeys::IsOn(*engine.settings, OptionKeys::SoundOn);
+    out["musicOn"] = OptionKeys::IsOn(*engine.settings, OptionKeys::MusicOn);
     const QualityGovernor& quality = front.Quality();
     const int target = engine.time.targetFrameRate > 0 ? engine.time.targetFrameRate : 60;
-    std::snprintf(buf, sizeof buf, ", \"quality\": %d, \"qualityAuto\": %s, \"frameLoad\": %.3f", quality.Level(),
-                  quality.Automatic() ? "true" : "false", quality.LastMedian() * target);
-    out += buf;
+    out["quality"] = quality.Level();
+    out["qualityAuto"] = quality.Automatic();
+    out["frameLoad"] = quality.LastMedian() * target;
     if (sound) {
         const PlanarFeed& feed = sound->Feed();
-        std::snprintf(buf, sizeof buf,
-                      ", \"audio\": {\"open\": %s, \"muted\": %s, \"held\": %s, \"sent\": %lld, \"mixed\": %lld, "
-                      "\"measured\": %lld, \"peak\": %.6f, \"rms\": %.6f}",
-                      sound->Open() ? "true" : "false", sound->Muted() ? "true" : "false",
-                      feed.Held() ? "true" : "false", static_cast<long long>(feed.FramesSent()),
-                      static_cast<long long>(sound->FramesMixed()), static_cast<long long>(feed.FramesMeasured()),
-                      static_cast<double>(feed.Peak()), feed.Rms());
-        out += buf;
+        out["audio"] = {
+            {"open", sound->Open()},
+            {"muted", sound->Muted()},
+            {"held", feed.Held()},
+            {"sent", static_cast<long long>(feed.FramesSent())},
+            {"mixed", static_cast<long long>(sound->FramesMixed())},
+            {"measured", static_cast<long long>(feed.FramesMeasured())},
+            {"peak", feed.Peak()},
+            {"rms", feed.Rms()},
+        };
     }
-    out += "}";
-    return out;
+    // A value that is not a number (a run gone wrong) becomes null rather than
+    // text that is not JSON.
+    return out.dump();
 }

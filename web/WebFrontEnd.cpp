@@ -6,11 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/Engine.h"
-#include "platform/services/LocalAdsSdk.h"
 #include "render/Gl.h"
-#include "render/Overlays.h"
 
 namespace {
 
@@ -32,8 +31,9 @@ EM_JS(void, web_canvas_rect, (double* out), {
 
 }  // namespace
 
-WebFrontEnd::WebFrontEnd(Engine& engine, std::function<void(Engine&)> beforeFrame)
-    : _engine(engine), _beforeFrame(std::move(beforeFrame)), _builder(&_font) {}
+WebFrontEnd::WebFrontEnd(Engine& engine, std::function<void(Engine&)> beforeFrame) : _engine(engine), _core(engine) {
+    if (beforeFrame) _steps.before = [before = std::move(beforeFrame)](Engine& e, float) { before(e); };
+}
 
 bool WebFrontEnd::Start(std::string& error) {
     EmscriptenWebGLContextAttributes attributes;
@@ -58,7 +58,7 @@ bool WebFrontEnd::Start(std::string& error) {
     emscripten_webgl_make_context_current(_context);
     ChooseQuality();
     Resize();
-    if (!_font.Load(kDefaultFontPath, error) || !_renderer.Init(_font, error)) return false;
+    if (!_core.Init(error)) return false;
 
     emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, &OnMouse);
     // Moves and the release are heard on the whole window, so a drag that
@@ -87,11 +87,8 @@ void WebFrontEnd::SetFixedStep(bool on) {
 }
 
 void WebFrontEnd::ChooseQuality() {
-    const int stored = _engine.settings ? _engine.settings->Read(kQualitySettingKey, kQualityAuto) : kQualityAuto;
-    const int chosen = ChosenQuality(stored);
-    _quality = QualityGovernor(chosen == kQualityAuto && _fixedStep ? kTopQuality : chosen);
     // Animation frames wait for the display: a frame that fits reads as the whole budget.
-    _quality.SetPresentationSynced(true);
+    _core.ChooseQuality(_fixedStep, true);
 }
 
 bool WebFrontEnd::Frame(double timeMs) {
@@ -104,11 +101,12 @@ bool WebFrontEnd::Frame(double timeMs) {
     // across a hidden page (no callbacks at all) or the first frame.
     const double interval = _measured && _lastFrameTime >= 0 ? timeMs - _lastFrameTime : 0;
     if (interval > 0) {
-        if (_quality.AddFrame(_pace.FrameSeconds(interval, target), 1.0 / target)) {
+        if (_core.JudgeFrame(_pace.FrameSeconds(interval, target), 1.0 / target)) {
+            const QualityGovernor& quality = _core.Quality();
             char line[160];
             std::snprintf(line, sizeof line,
                           "render: quality level %d of %d (a median frame took %.0f%% of the %.1f ms this display paces)",
-                          _quality.Level(), kTopQuality, _quality.LastMedian() * target * 100.0,
+                          quality.Level(), kTopQuality, quality.LastMedian() * target * 100.0,
                           _pace.OnTimeMs(target));
             _engine.log.Write(line);
         }
@@ -123,20 +121,18 @@ bool WebFrontEnd::Frame(double timeMs) {
 
     Resize();
     _engine.screenSize = _drawable;
-    _router.Settle(Ads());
-    const bool paused = Paused();
-    if (_onHold && paused != _held) {
-        _held = paused;
-        _onHold(_held);
-    }
-    if (!paused) {
-        if (_beforeFrame) _beforeFrame(_engine);
-        _engine.Frame(dt);
-    }
-    Draw(paused ? 0.0f : _engine.time.deltaTime, paused);
+    const bool runs = _core.Advance(dt, _steps);
+    _core.Draw(_drawable, runs ? _engine.time.deltaTime : 0.0f);
+    // Blending leaves alpha below 1 where see-through things were drawn; the
+    // page would show through there, so the canvas's alpha is made opaque.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     ++_frames;
     _measured = true;
-    if (interval > 0) _frameStats.AddFrame(interval / 1000.0, (emscripten_get_now() - workStart) / 1000.0);
+    if (interval > 0) _core.FrameShown(interval / 1000.0, (emscripten_get_now() - workStart) / 1000.0);
     return true;
 }
 
@@ -238,67 +234,37 @@ EM_BOOL WebFrontEnd::OnKey(int type, const EmscriptenKeyboardEvent* e, void* sel
     }
     if (!down || e->repeat) return EM_FALSE;
     if (std::strcmp(e->code, "Escape") == 0) {
-        f._router.TogglePause(f._engine.scene, f.Ads());  // refused outside the run and under a full-screen ad
+        f._core.TogglePause();  // refused outside the run and under a full-screen ad
         return EM_TRUE;
     }
     if (std::strcmp(e->code, "F3") == 0) {
-        f._engine.debug.enabled = !f._engine.debug.enabled;
+        f._core.ToggleDebugLines();
         return EM_TRUE;
     }
     return EM_FALSE;
 }
 
-LocalAdsSdk* WebFrontEnd::Ads() const {
-    return dynamic_cast<LocalAdsSdk*>(_engine.ads);
-}
-
 void WebFrontEnd::Press(Vec2 p) {
-    _router.Route({PointerEvent::Kind::Down, p}, _engine, Ads(), _drawable);
+    _core.Route({PointerEvent::Kind::Down, p}, _drawable);
 }
 
 void WebFrontEnd::Move(Vec2 p) {
-    _router.Route({PointerEvent::Kind::Move, p}, _engine, Ads(), _drawable);
+    _core.Route({PointerEvent::Kind::Move, p}, _drawable);
 }
 
 void WebFrontEnd::Release(Vec2 p) {
-    _router.Route({PointerEvent::Kind::Up, p}, _engine, Ads(), _drawable);
+    _core.Route({PointerEvent::Kind::Up, p}, _drawable);
 }
 
 void WebFrontEnd::LetGo() {
     _mouseDown = _touchDown = false;
-    _router.Forget(_engine);
+    _core.LetGo();
 }
 
 void WebFrontEnd::SetFocus(bool focused) {
-    if (_focusPaused == !focused) return;
-    _focusPaused = !focused;
-    if (!focused) {
-        LetGo();
-        _router.LoseFocus(_engine, Ads());
-    }
+    if (!_core.SetFocus(focused)) return;
+    if (!focused) _mouseDown = _touchDown = false;
     // The page comes back after any length of time: measure the next step from then.
     _lastTime = -1;
     _measured = false;
-    _engine.SetApplicationPaused(!focused);
-}
-
-void WebFrontEnd::Draw(float dt, bool paused) {
-    const int w = static_cast<int>(_drawable.x), h = static_cast<int>(_drawable.y);
-    _builder.Build(_engine, w, h, dt, _frame);
-    overlays::OverlayState state;
-    state.ads = Ads();
-    state.paused = paused;
-    state.pauseControl = _router.PauseControl(_engine.scene, Ads(), _drawable, state.pauseRect);
-    overlays::BuildAll(_font, _drawable, state, _frame.overlayUi);
-    if (_engine.debug.enabled)
-        _frameStats.Build(_font, _drawable, _quality, _renderer.Stats(), _frame.overlayUi);
-    _renderer.SetQuality(QualityFor(_quality.Level()));
-    _renderer.Draw(_frame);
-    // Blending leaves alpha below 1 where see-through things were drawn; the
-    // page would show through there, so the canvas's alpha is made opaque.
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }

@@ -1,6 +1,7 @@
 // WebFrontEnd: the game in a browser page. The counterpart of the SDL window
-// (render/Window.cpp) on the page's <canvas id="canvas">: a WebGL2 context for
-// the same GLES3 renderer, the canvas's backing size taken from its size on the
+// (render/Window.cpp) on the page's <canvas id="canvas">, around the same
+// FrontEndCore (frame composition, press routing, pause, render quality): a
+// WebGL2 context for the same GLES3 renderer, the canvas's backing size taken from its size on the
 // page times the device pixel ratio (so rotating a phone or zooming re-sizes
 // it), touch and mouse as the one pointer, the page's visibility as the
 // application's focus, and a requestAnimationFrame loop that steps the engine
@@ -24,16 +25,10 @@
 #include <string>
 
 #include "common/Math.h"
-#include "render/Font.h"
 #include "render/DisplayPace.h"
-#include "render/FrameBuilder.h"
-#include "render/FrameStats.h"
-#include "render/GlRenderer.h"
-#include "render/PressRouter.h"
-#include "render/RenderQuality.h"
+#include "render/FrontEndCore.h"
 
 class Engine;
-class LocalAdsSdk;
 
 class WebFrontEnd {
 public:
@@ -53,15 +48,15 @@ public:
 
     // Told when the game starts standing still (paused, the page hidden) and
     // when it goes on, before that frame's step.
-    void SetHoldListener(std::function<void(bool held)> onHold) { _onHold = std::move(onHold); }
+    void SetHoldListener(std::function<void(bool held)> onHold) { _core.SetHoldListener(std::move(onHold)); }
 
     long long Frames() const { return _frames; }
     Vec2 Drawable() const { return _drawable; }
     // A point in drawable pixels (from the canvas's bottom left) in the page's
     // client coordinates (CSS pixels from its top left), where a tap lands on it.
     Vec2 ToClient(Vec2 drawable) const;
-    bool Paused() const { return _router.Paused() || _focusPaused; }
-    const QualityGovernor& Quality() const { return _quality; }
+    bool Paused() const { return _core.Paused(); }
+    const QualityGovernor& Quality() const { return _core.Quality(); }
 
 private:
     static EM_BOOL OnAnimationFrame(double time, void* self);
@@ -79,16 +74,11 @@ private:
     void Release(Vec2 p);
     void LetGo();
     void SetFocus(bool focused);
-    void Draw(float dt, bool paused);
     void ChooseQuality();
-    LocalAdsSdk* Ads() const;
 
     Engine& _engine;
-    std::function<void(Engine&)> _beforeFrame;
-    Font _font;
-    FrameBuilder _builder;
-    FrameData _frame;
-    GlRenderer _renderer;
+    FrontEndCore _core;
+    FrontEndCore::Steps _steps;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE _context = 0;
     Vec2 _drawable{720, 1280};
     Vec2 _cssSize{720, 1280};
@@ -96,14 +86,8 @@ private:
     double _lastTime = -1, _lastFrameTime = -1;
     bool _measured = false;  // the last drawn frame's time can start an interval for the governor
     DisplayPace _pace;
-    QualityGovernor _quality;
-    FrameStats _frameStats;
     long long _frames = 0;
     bool _mouseDown = false, _touchDown = false;
     int _touchId = -1;
-    PressRouter _router;
-    bool _focusPaused = false;
-    std::function<void(bool)> _onHold;
-    bool _held = false;
     bool _fixedStep = false;
 };

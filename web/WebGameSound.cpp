@@ -1,31 +1,19 @@
 #include "web/WebGameSound.h"
 
-#include "app/RunnerSoundPlace.h"
-#include "app/StoredSoundSwitches.h"
 #include "audio/Effects.h"
-#include "audio/Mixer.h"
-#include "audio/SoundPlayer.h"
 #include "platform/Engine.h"
 #include "web/WebAudioOutput.h"
 
-WebGameSound::WebGameSound(Engine& engine, bool muted) : _engine(engine), _muted(muted) {
-    _bank = std::make_unique<EffectBank>(SynthesizeEffects());
-    _mixer = std::make_unique<Mixer>(EffectBank::kSampleRate);
-    _mixer->masterGain = 0.8f;
-    _output = std::make_unique<WebAudioOutput>(*_mixer);
+WebGameSound::WebGameSound(Engine& engine, bool muted) : _muted(muted), _core(engine) {
+    _output = std::make_unique<WebAudioOutput>(_core.GetMixer());
     _output->Open(EffectBank::kSampleRate, &engine.log);
-    Engine* e = &engine;
-    _player = std::make_unique<SoundPlayer>(
-        *_bank, *_mixer, nullptr, [e] { return StoredSoundSwitches(*e); }, &engine.log);
-    _player->SetRunnerPlace([e] { return RunnerSoundPlace(*e); });
-    _player->SetMuted(true);
+    // The mixer is only called on the page's one thread: no lock. Silent until the page may play.
+    _core.Start(nullptr, true);
     if (muted) engine.log.Write("sound: muted for this visit");
-    engine.sound = _player.get();
-    Sync();
 }
 
 WebGameSound::~WebGameSound() {
-    if (_engine.sound == _player.get()) _engine.sound = nullptr;
+    _core.Stop();
     // The page's node stops asking before the mixer and the clips go.
     _output->Close();
 }
@@ -34,15 +22,15 @@ void WebGameSound::Sync() {
     _output->Pump();
     if (!_started && _output->Started()) {
         _started = true;
-        _player->SetMuted(_muted);
+        _core.SetMuted(_muted);
     }
-    _player->Sync(_engine.SceneLoads());
+    _core.Sync();
 }
 
 void WebGameSound::SetPaused(bool paused) { _output->SetHeld(paused); }
 
 bool WebGameSound::Open() const { return _output->IsOpen(); }
 
-int64_t WebGameSound::FramesMixed() const { return _mixer->FramesRendered(); }
+int64_t WebGameSound::FramesMixed() const { return _core.FramesMixed(); }
 
 PlanarFeed& WebGameSound::Feed() { return _output->Feed(); }

@@ -1,7 +1,7 @@
 // WebGameSound: the browser game's sound, the counterpart of the desktop's
-// GameSound: the same effects, synthesized at start-up, the same mixer and
-// sound service, played through Web Audio (WebAudioOutput). The menu's
-// switches (kept in the browser's storage) are followed once per frame.
+// GameSound: the shared GameSoundCore (the same effects, mixer and sound
+// service, following the menu's switches kept in the browser's storage)
+// played through Web Audio (WebAudioOutput).
 //
 // Until the browser lets the page play (its first gesture), every cue is
 // silent, so the sounds of a run started without a touch do not all come at
@@ -11,12 +11,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/GameSoundCore.h"
+
 class Engine;
-class Mixer;
 class PlanarFeed;
-class SoundPlayer;
 class WebAudioOutput;
-struct EffectBank;
 
 class WebGameSound {
 public:
@@ -39,11 +38,8 @@ public:
     PlanarFeed& Feed();
 
 private:
-    Engine& _engine;
     bool _muted;
     bool _started = false;
-    std::unique_ptr<EffectBank> _bank;
-    std::unique_ptr<Mixer> _mixer;
-    std::unique_ptr<WebAudioOutput> _output;
-    std::unique_ptr<SoundPlayer> _player;
+    GameSoundCore _core;
+    std::unique_ptr<WebAudioOutput> _output;  // after the core: it goes first
 };

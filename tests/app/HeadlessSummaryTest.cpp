@@ -21,11 +21,16 @@ TEST(HeadlessSummary, CarriesEveryFieldInOrder) {
     r.wallSeconds = 1.5;
     r.stateHash = 0x00ab0000000000f1ull;
     r.finite = false;
+    r.runSeconds = 21.5;
+    r.gameOverChunk = "Chunk_Slalom";
+    r.gameOverObstacle = "Gate@-20";
+    r.gameOverFace = "front";
     auto j = nlohmann::ordered_json::parse(r.ToJson());
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"result", "level", "boxes", "height", "score", "coins",
-                                              "simulatedSeconds", "wallSeconds", "stateHash", "finite"}));
+                                              "simulatedSeconds", "wallSeconds", "stateHash", "finite",
+                                              "runSeconds", "gameOverChunk", "gameOverObstacle", "gameOverFace"}));
     EXPECT_EQ(j["result"], "game over");
     EXPECT_EQ(j["level"], 7);
     EXPECT_EQ(j["boxes"], 23);
@@ -37,6 +42,42 @@ TEST(HeadlessSummary, CarriesEveryFieldInOrder) {
     // Sixteen digits, leading zeros kept, so hashes compare as text.
     EXPECT_EQ(j["stateHash"], "00ab0000000000f1");
     EXPECT_EQ(j["finite"], false);
+    EXPECT_EQ(j["runSeconds"].get<double>(), 21.5);
+    EXPECT_EQ(j["gameOverChunk"], "Chunk_Slalom");
+    EXPECT_EQ(j["gameOverObstacle"], "Gate@-20");
+    EXPECT_EQ(j["gameOverFace"], "front");
+}
+
+TEST(HeadlessSummary, NamesWhatEndedTheRunOnlyAtAGameOver) {
+    HeadlessResult r;
+    r.result = "finish";
+    r.gameOverChunk = "Chunk_Lanes";  // left over: a won run says nothing of it
+    auto j = nlohmann::json::parse(r.ToJson());
+    EXPECT_FALSE(j.contains("gameOverChunk"));
+    EXPECT_FALSE(j.contains("gameOverObstacle"));
+    EXPECT_FALSE(j.contains("gameOverFace"));
+}
+
+// The erratic player soon runs into something: the summary names the obstacle,
+// its place and its chunk.
+TEST(HeadlessSummary, AGameOverNamesTheObstacleAndItsChunk) {
+    HeadlessOptions o;
+    o.pilot = PilotKind::Random;
+    o.level = 1;
+    o.maxSeconds = 30;
+    o.progress = false;
+    HeadlessResult r;
+    for (o.seed = 1; o.seed <= 8; ++o.seed) {
+        ASSERT_TRUE(PlayHeadless(o, r));
+        if (r.result == "game over") break;
+    }
+    ASSERT_EQ(r.result, "game over") << "eight erratic runs, none of them lost";
+    EXPECT_EQ(r.gameOverChunk.rfind("Chunk_", 0), 0u) << r.gameOverChunk;
+    EXPECT_NE(r.gameOverObstacle, "none");
+    EXPECT_NE(r.gameOverObstacle.find('@'), std::string::npos) << r.gameOverObstacle;
+    EXPECT_TRUE(r.gameOverFace == "front" || r.gameOverFace == "side") << r.gameOverFace;
+    EXPECT_GT(r.runSeconds, 0.5);
+    EXPECT_LT(r.runSeconds, r.simulatedSeconds);
 }
 
 TEST(HeadlessSummary, ARunThatTimesOutOnTheMenuReportsNothingWon) {

@@ -10,6 +10,7 @@
 #include "app/GameSetup.h"
 #include "app/Headless.h"
 #include "app/Replay.h"
+#include "app/ReplayPlayer.h"
 #include "TempDir.h"
 
 namespace {
@@ -26,6 +27,7 @@ void WriteAll(const std::string& path, const std::string& text) { std::ofstream(
 Replay SmallReplay() {
     Replay r;
     r.gameVersion = "9.8.7";
+    r.simulationVersion = 5;
     r.sceneHash = 0x0123456789abcdefull;
     r.seed = 77;
     r.level = 3;
@@ -70,6 +72,7 @@ TEST(ReplayFile, ReadsBackWhatItWrote) {
     Replay back;
     ASSERT_TRUE(LoadReplay(dir.File("a.swayreplay"), back, error)) << error;
     EXPECT_EQ(back.gameVersion, "9.8.7");
+    EXPECT_EQ(back.simulationVersion, 5);
     EXPECT_EQ(back.sceneHash, r.sceneHash);
     EXPECT_EQ(back.seed, 77u);
     EXPECT_EQ(back.level, 3);
@@ -113,6 +116,16 @@ TEST(ReplayFile, APrefixEndsAfterItsLastFrame) {
     EXPECT_EQ(back.finalHash, 0x5ull);
 }
 
+TEST(ReplayFile, AFileWithoutASimulationLineIsFromTheFirstSimulation) {
+    TempDir dir;
+    const std::string path = dir.File("old.swayreplay");
+    WriteAll(path, "swaystack-replay 1\ngame-version 0.1.0\nscene 0000000000000001\nframes\n0.5\nend 1 0000000000000000\n");
+    Replay r;
+    std::string error;
+    ASSERT_TRUE(LoadReplay(path, r, error)) << error;
+    EXPECT_EQ(r.simulationVersion, 1);
+}
+
 struct BadFile {
     std::string name;
     std::string text;
@@ -144,6 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"NewerFormat", "swaystack-replay 2\n", "format version 2; this game reads version 1", 1},
                       BadFile{"NoGameVersion", "swaystack-replay 1\nseed 5\nframes\n", "no game-version", 3},
                       BadFile{"HeaderNeverEnds", "swaystack-replay 1\ngame-version 1\n", "never ends", 2},
+                      BadFile{"SimulationNotANumber", "swaystack-replay 1\nsimulation two\n", "bad simulation version \"two\"", 2},
+                      BadFile{"SimulationZero", "swaystack-replay 1\nsimulation 0\n", "bad simulation version \"0\"", 2},
                       BadFile{"UnknownHeader", "swaystack-replay 1\ncolour blue\n", "unexpected header line", 2},
                       BadFile{"FirstFrameWithoutTime", kHead + "= press\n", "no frame time", 6},
                       BadFile{"NegativeFrameTime", kHead + "-0.5\n", "bad frame time", 6},
@@ -298,18 +313,63 @@ TEST(HeadlessReplay, ARunCutShortHasNoFinalHashToMatch) {
     EXPECT_NE(played.mismatch.find("no end line"), std::string::npos) << played.mismatch;
 }
 
-TEST(HeadlessReplay, IsRefusedByAnotherGameVersion) {
+// The header line `simulation N` replaced (or, with an empty line, removed).
+std::string WithSimulationLine(std::string text, const std::string& line) {
+    size_t v = text.find("simulation ");
+    EXPECT_NE(v, std::string::npos) << "a recorded run names its simulation";
+    if (v == std::string::npos) return text;
+    text.replace(v, text.find('\n', v) - v + 1, line.empty() ? "" : line + "\n");
+    return text;
+}
+
+TEST(HeadlessReplay, AnotherGameReleaseOnTheSameSimulationStillVerifies) {
     TempDir dir;
     const std::string path = dir.File("run.swayreplay");
-    Record(dir, path, PilotKind::None, 4);
+    Record(dir, path, PilotKind::Autopilot, 4);
     std::string text = ReadAll(path);
     size_t v = text.find("game-version ");
     text.replace(v, text.find('\n', v) - v, "game-version 0.0.1-other");
     WriteAll(path, text);
+    bool started = false;
+    HeadlessResult played = Play(path, started);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(played.verified) << played.mismatch;
+}
+
+struct OtherSimulation {
+    const char* name;
+    int version;  // what the file says (the line is left out for 1)
+};
+void PrintTo(const OtherSimulation& c, std::ostream* os) { *os << c.name; }
+
+class OtherSimulationTest : public ::testing::TestWithParam<OtherSimulation> {};
+
+TEST_P(OtherSimulationTest, IsRefusedNamingBothVersions) {
+    const OtherSimulation c = GetParam();
+    ASSERT_NE(c.version, SimulationVersion());
+    TempDir dir;
+    const std::string path = dir.File("run.swayreplay");
+    Record(dir, path, PilotKind::None, 4);
+    WriteAll(path, WithSimulationLine(ReadAll(path), c.version == 1 ? "" : "simulation " + std::to_string(c.version)));
+    Replay r;
+    std::string error;
+    ASSERT_TRUE(LoadReplay(path, r, error)) << error;
+    EXPECT_EQ(r.simulationVersion, c.version);
+    EXPECT_FALSE(CheckReplayFits(r, path, DefaultScenePath(), error));
+    EXPECT_NE(error.find("recorded on simulation version " + std::to_string(c.version)), std::string::npos) << error;
+    EXPECT_NE(error.find("this game runs simulation version " + std::to_string(SimulationVersion())),
+              std::string::npos)
+        << error;
     bool started = true;
     Play(path, started);
     EXPECT_FALSE(started);
 }
+
+INSTANTIATE_TEST_SUITE_P(HeadlessReplay, OtherSimulationTest,
+                         ::testing::Values(OtherSimulation{"WrittenBeforeTheVersionWas", 1},
+                                           OtherSimulation{"Older", SimulationVersion() - 1},
+                                           OtherSimulation{"Newer", SimulationVersion() + 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HeadlessReplay, IsRefusedOnOtherSceneContent) {
     TempDir dir;

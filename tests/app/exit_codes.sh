@@ -32,17 +32,57 @@ expect 2 "$game" --headless --scene "$tmp/broken.json"
 expect 3 env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$game" --data-dir "$tmp/d"
 expect 0 "$game" --headless --autopilot --seed 3 --data-dir "$tmp/h"
 
-# Replays: a recorded run verifies; another game version is refused; a changed
+# Replays: a recorded run verifies, also under another game release; another
+# simulation version (or none: the first) is refused, naming both; a changed
 # final state is a divergence; a file that cannot be written is refused.
 expect 0 "$game" --headless --autopilot --seed 4 --record "$tmp/run.swayreplay"
 expect 0 "$game" --headless --replay "$tmp/run.swayreplay"
 sed 's/^game-version .*/game-version 0.0.0-other/' "$tmp/run.swayreplay" > "$tmp/other-version.swayreplay"
-expect 6 "$game" --headless --replay "$tmp/other-version.swayreplay"
+expect 0 "$game" --headless --replay "$tmp/other-version.swayreplay"
+ours=$(sed -n 's/^simulation \([0-9]*\)$/\1/p' "$tmp/run.swayreplay")
+if [ -z "$ours" ]; then
+    echo "FAIL: a recorded replay has no simulation line"
+    fails=$((fails + 1))
+else
+    sed "s/^simulation .*/simulation $((ours + 1))/" "$tmp/run.swayreplay" > "$tmp/newer-sim.swayreplay"
+    sed '/^simulation /d' "$tmp/run.swayreplay" > "$tmp/first-sim.swayreplay"
+    for f in newer-sim:$((ours + 1)) first-sim:1; do
+        expect 6 "$game" --headless --replay "$tmp/${f%%:*}.swayreplay"
+        if ! "$game" --headless --replay "$tmp/${f%%:*}.swayreplay" 2>&1 >/dev/null |
+                grep -q "recorded on simulation version ${f##*:} .*this game runs simulation version $ours"; then
+            echo "FAIL: refusing ${f%%:*} does not name both simulation versions"
+            fails=$((fails + 1))
+        fi
+    done
+fi
 sed 's/^\(end [0-9]*\) [0-9a-f]*/\1 0123456789abcdef/' "$tmp/run.swayreplay" > "$tmp/other-end.swayreplay"
 expect 7 "$game" --headless --replay "$tmp/other-end.swayreplay"
 expect 6 "$game" --headless --replay "$tmp/missing.swayreplay"
 expect 6 "$game" --headless --autopilot --record "$tmp/no/such/dir/run.swayreplay"
 expect 2 "$game" --headless --replay "$tmp/run.swayreplay" --seed 9
+
+# Endless and blocking input is refused with a message, never read to the end
+# (timeout only stops a hang from stalling the suite: a refusal is immediate).
+expect 2 timeout 120 "$game" --check-scene /dev/zero
+expect 2 timeout 120 "$game" --headless --scene /dev/zero
+expect 2 timeout 120 "$game" --check-scene /dev/urandom
+expect 6 timeout 120 "$game" --headless --replay /dev/zero
+mkfifo "$tmp/pipe"
+expect 2 timeout 120 "$game" --check-scene "$tmp/pipe"
+expect 6 timeout 120 "$game" --headless --replay "$tmp/pipe"
+expect 6 timeout 120 "$game" --headless --autopilot --seed 4 --record /dev/full
+# A class-wide value the game cannot take: refused as an unreadable replay,
+# naming the file and the line.
+for bad in "Global.Nope 0" "Global.GameStop 7" "Global.TargetScore nan"; do
+    sed "s/^frames\$/class $bad\nframes/" "$tmp/run.swayreplay" > "$tmp/bad-class.swayreplay"
+    expect 6 "$game" --headless --replay "$tmp/bad-class.swayreplay"
+    line="$(grep -n "^class $bad\$" "$tmp/bad-class.swayreplay" | cut -d: -f1)"
+    if ! "$game" --headless --replay "$tmp/bad-class.swayreplay" 2>&1 >/dev/null |
+            grep -q "bad-class.swayreplay:$line: "; then
+        echo "FAIL: the refusal of \"class $bad\" does not name the file and line $line"
+        fails=$((fails + 1))
+    fi
+done
 
 # One game per data directory: flock(1) holds the directory's lock while the
 # game it starts tries to take it as well.
@@ -54,6 +94,11 @@ if ! flock "$tmp/busy/instance.lock" "$game" --headless --data-dir "$tmp/busy" 2
     fails=$((fails + 1))
 fi
 expect 0 "$game" --headless --autopilot --seed 3 --data-dir "$tmp/busy"
+# The same with instance.lock a symlink to a file elsewhere: still one game.
+mkdir -p "$tmp/linked" "$tmp/elsewhere"
+: > "$tmp/elsewhere/lock"
+ln -s "$tmp/elsewhere/lock" "$tmp/linked/instance.lock"
+expect 8 flock "$tmp/elsewhere/lock" "$game" --headless --autopilot --seed 3 --data-dir "$tmp/linked"
 
 if [ "$fails" -ne 0 ]; then exit 1; fi
 echo "exit codes as documented"

@@ -54,3 +54,43 @@ TEST_F(StillColliderTest, AStillSphereTakesANewRadius) {
 }
 
 }  // namespace
+
+namespace {
+
+// A collider turning in place (a coin's spin) keeps the box it had in the
+// broadphase; one whose box grows with the turn is found out to its new reach.
+class TurningColliderTest : public PhysicsTest {};
+
+TEST_F(TurningColliderTest, ASpinningCoinStillMeetsACrateThatArrives) {
+    SceneObject* coin = Ball("coin", {0, 0.5f, 0}, 0.5f, Kind::Static, true);
+    SceneObject* crate = Box("crate", {5, 0.5f, 0}, Vec3::One(), Kind::Kinematic);
+    for (int i = 0; i < 10; ++i) {
+        coin->RotateLocal(Vec3::Up(), 17.0f);
+        Steps(1);
+    }
+    EXPECT_TRUE(LogOf(coin).triggers.empty());
+    crate->SetPosition({0.8f, 0.5f, 0});
+    coin->RotateLocal(Vec3::Up(), 17.0f);
+    Steps(1);
+    EXPECT_EQ(LogOf(coin).triggers, Names({"crate"}));
+    EXPECT_EQ(LogOf(crate).triggers, Names({"coin"}));
+}
+
+TEST_F(TurningColliderTest, ALongBarTurnedAboutItsMiddleIsFoundAtItsNewEnds) {
+    // 6 long along x: x -3 to 3. A quarter turn about y lays it along z: z -3 to 3.
+    SceneObject* bar = Box("bar", {0, 0.5f, 0}, {6, 1, 0.5f}, Kind::Static);
+    Steps(10);
+    auto hits = [&](Vec3 from) {
+        RaycastHit hit;
+        return engine.physics.Raycast(from, {0, -1, 0}, 20, ~0u, hit, true) && hit.collider &&
+               hit.collider->ObjectPtr() == bar;
+    };
+    EXPECT_TRUE(hits({2.5f, 10, 0}));
+    EXPECT_FALSE(hits({0, 10, 2.5f}));
+    bar->RotateLocal(Vec3::Up(), 90.0f);
+    Steps(1);
+    EXPECT_FALSE(hits({2.5f, 10, 0}));
+    EXPECT_TRUE(hits({0, 10, 2.5f}));
+}
+
+}  // namespace

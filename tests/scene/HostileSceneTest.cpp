@@ -48,6 +48,15 @@ std::string TemplateFan(size_t levels, size_t copies) {
     return t + R"(], "objects": [{"template": "T)" + std::to_string(levels) + R"("}]})";
 }
 
+// One template of `children` + 1 objects, placed `placements` times at the top.
+std::string ManyPlacements(size_t children, size_t placements) {
+    std::string t = R"({"templates": [{"name": "Chunk", "children": [)";
+    for (size_t c = 0; c < children; ++c) t += (c ? ", " : "") + std::string(R"({"name": "C"})");
+    t += R"(]}], "objects": [)";
+    for (size_t p = 0; p < placements; ++p) t += (p ? ", " : "") + std::string(R"({"template": "Chunk"})");
+    return t + "]}";
+}
+
 std::string WithComponent(const std::string& component) {
     return R"({"objects": [{"name": "A", "components": [)" + component + "]}]}";
 }
@@ -95,8 +104,11 @@ INSTANTIATE_TEST_SUITE_P(
              "hostile.json:1:262: lists and objects nest more than 256 levels deep"},
         // A 2 KB file describing a billion objects.
         Case{"TemplatesPlacingEachOtherTenTimesNineDeep", TemplateFan(9, 10),
-             "hostile.json: /: the scene makes more than 100000 objects once its templates are placed "
-             "(template \"T9\" alone makes more than 100000)"},
+             "hostile.json: /: the scene makes 2345679011 objects once its templates are placed "
+             "(at most 100000; template \"T9\" alone makes 1111111111)"},
+        // A small template placed a thousand times: the total is to blame, not the template.
+        Case{"ASmallTemplatePlacedAThousandTimes", ManyPlacements(110, 1000),
+             "hostile.json: /: the scene makes 111111 objects once its templates are placed (at most 100000)"},
         Case{"TemplatesPlacingEachOtherSeventeenDeep", TemplateFan(16, 1),
              "hostile.json: /objects/0: templates placed inside templates go 17 deep here (at most 16)"},
         Case{"ObjectsNestingTooDeepOnceTemplatesArePlaced",
@@ -200,6 +212,57 @@ TEST_F(SceneFileOnDisk, AHugeNumberInAFileIsAMessageNotAnAbort) {
     EXPECT_FALSE(CheckSceneFile(path, errors));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], path + ":2:38: number overflow parsing '1e400' (too large for a number)");
+}
+
+// Endless or blocking input: each used to abort on bad_alloc, grow until
+// killed, or wait forever for a writer.
+TEST_F(SceneFileOnDisk, EndlessDevicesAreRefusedAsNotRegularFiles) {
+    for (const char* device : {"/dev/zero", "/dev/urandom"}) {
+        std::vector<std::string> errors;
+        EXPECT_FALSE(CheckSceneFile(device, errors)) << device;
+        ASSERT_EQ(errors.size(), 1u) << device;
+        EXPECT_EQ(errors[0], std::string(device) +
+                                 ": cannot read the scene file: it is a character device, not a regular file");
+    }
+}
+
+TEST_F(SceneFileOnDisk, AFifoIsRefusedWithoutWaitingForAWriter) {
+    const std::string path = (dir / "pipe.json").string();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    std::vector<std::string> errors;
+    EXPECT_FALSE(CheckSceneFile(path, errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], path + ": cannot read the scene file: it is a FIFO, not a regular file");
+}
+
+TEST_F(SceneFileOnDisk, AFileLargerThanAnySceneIsRefusedUnread) {
+    const std::string path = (dir / "large.json").string();
+    {
+        std::ofstream out(path);
+        out << "{\"objects\": []}";
+    }
+    // Sparse: a file one byte over the limit without writing 64 MB.
+    std::filesystem::resize_file(path, kMaxSceneFileBytes + 1);
+    std::vector<std::string> errors;
+    EXPECT_FALSE(CheckSceneFile(path, errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], path + ": cannot read the scene file: it is larger than the 64 MB a scene file may hold");
+}
+
+TEST_F(SceneFileOnDisk, AFileAtTheLimitIsRead) {
+    const std::string path = (dir / "padded.json").string();
+    {
+        std::ofstream out(path);
+        out << "{\"objects\": [{\"name\": \"A\"}]}";
+    }
+    // Trailing white space up to the limit: still a scene file.
+    const auto size = std::filesystem::file_size(path);
+    {
+        std::ofstream out(path, std::ios::app);
+        out << std::string(kMaxSceneFileBytes - size, ' ');
+    }
+    std::vector<std::string> errors;
+    EXPECT_NE(ParseSceneFile(path, errors), nullptr) << ::testing::PrintToString(errors);
 }
 
 }  // namespace

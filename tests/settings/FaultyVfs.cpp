@@ -30,9 +30,7 @@ int SectorSize(sqlite3_file* f) { return S(f)->real()->pMethods->xSectorSize(S(f
 int DeviceCharacteristics(sqlite3_file* f) {
     return S(f)->real()->pMethods->xDeviceCharacteristics(S(f)->real());
 }
-int ShmMap(sqlite3_file* f, int pg, int sz, int extend, void volatile** p) {
-    return S(f)->real()->pMethods->xShmMap(S(f)->real(), pg, sz, extend, p);
-}
+int ShmMap(sqlite3_file* f, int pg, int sz, int extend, void volatile** p);
 int ShmLock(sqlite3_file* f, int o, int n, int flags) { return S(f)->real()->pMethods->xShmLock(S(f)->real(), o, n, flags); }
 void ShmBarrier(sqlite3_file* f) { S(f)->real()->pMethods->xShmBarrier(S(f)->real()); }
 int ShmUnmap(sqlite3_file* f, int del) { return S(f)->real()->pMethods->xShmUnmap(S(f)->real(), del); }
@@ -67,13 +65,28 @@ struct FaultyVfsAccess {
             case FaultyVfs::Fault::IoError:
                 ++owner->_failedWrites;
                 return SQLITE_IOERR_WRITE;
+            case FaultyVfs::Fault::FullAtOpen:
+                ++owner->_failedWrites;
+                return SQLITE_FULL;
+            case FaultyVfs::Fault::CorruptOnce:
+                ++owner->_failedWrites;
+                owner->_fault = FaultyVfs::Fault::None;
+                return SQLITE_CORRUPT;
         }
         return S(f)->real()->pMethods->xWrite(S(f)->real(), p, n, o);
+    }
+    static int ShmMap(sqlite3_file* f, int pg, int sz, int extend, void volatile** p) {
+        // What the system says when a full tmpfs cannot grow the index file.
+        if (S(f)->owner->_fault == FaultyVfs::Fault::FullAtOpen) return SQLITE_IOERR_SHMSIZE;
+        return S(f)->real()->pMethods->xShmMap(S(f)->real(), pg, sz, extend, p);
     }
 };
 
 namespace {
 int Write(sqlite3_file* f, const void* p, int n, sqlite3_int64 o) { return FaultyVfsAccess::Write(f, p, n, o); }
+int ShmMap(sqlite3_file* f, int pg, int sz, int extend, void volatile** p) {
+    return FaultyVfsAccess::ShmMap(f, pg, sz, extend, p);
+}
 }  // namespace
 
 FaultyVfs::FaultyVfs() {

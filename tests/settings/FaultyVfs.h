@@ -1,6 +1,8 @@
 // A SQLite VFS for tests that passes everything to the system's default VFS
 // but can make writes fail as a full disk (SQLITE_FULL) or a failing device
-// (SQLITE_IOERR_WRITE) does. Installed as the default VFS while it lives, so
+// (SQLITE_IOERR_WRITE) does, or a disk already full when the store is opened
+// (no room for the shared-memory index of its write-ahead log either), or a
+// store found damaged at one write (SQLITE_CORRUPT, once). Installed as the default VFS while it lives, so
 // the code under test opens its files through it unchanged.
 #pragma once
 
@@ -8,7 +10,7 @@
 
 class FaultyVfs {
 public:
-    enum class Fault { None, Full, IoError };
+    enum class Fault { None, Full, IoError, FullAtOpen, CorruptOnce };
 
     FaultyVfs();
     ~FaultyVfs();

@@ -1,5 +1,7 @@
 // One game per data directory.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +78,58 @@ TEST_F(InstanceLockTest, ADirectoryThatIsNotThereIsNoHolder) {
     EXPECT_FALSE(lock.IsHeld());
     EXPECT_FALSE(lock.HeldByAnother());
     EXPECT_EQ(lock.Problem(), "No such file or directory");
+}
+
+// A symlinked instance.lock once let two games run on one directory.
+TEST_F(InstanceLockTest, ASymlinkedLockFileStillKeepsASecondGameOut) {
+    const std::string target = dir + "/elsewhere";
+    {
+        std::ofstream(target) << "what the link points at\n";
+    }
+    fs::create_symlink(target, dir + "/instance.lock");
+    InstanceLock first(dir);
+    ASSERT_TRUE(first.IsHeld()) << first.Problem();
+    InstanceLock second(dir);
+    EXPECT_FALSE(second.IsHeld());
+    EXPECT_TRUE(second.HeldByAnother());
+    // The file behind the link is not ours to write.
+    std::ifstream in(target);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "what the link points at");
+}
+
+TEST_F(InstanceLockTest, ADanglingLinkCreatesNothingOutsideAndStillLocks) {
+    const std::string outside = dir + "-outside-lock";
+    fs::create_symlink(outside, dir + "/instance.lock");
+    InstanceLock first(dir);
+    ASSERT_TRUE(first.IsHeld()) << first.Problem();
+    EXPECT_FALSE(fs::exists(outside));
+    InstanceLock second(dir);
+    EXPECT_FALSE(second.IsHeld());
+    EXPECT_TRUE(second.HeldByAnother());
+}
+
+TEST_F(InstanceLockTest, ALockFileRemovedWhileHeldDoesNotFreeTheDirectory) {
+    InstanceLock first(dir);
+    ASSERT_TRUE(first.IsHeld()) << first.Problem();
+    fs::remove(dir + "/instance.lock");
+    InstanceLock second(dir);
+    EXPECT_FALSE(second.IsHeld());
+    EXPECT_TRUE(second.HeldByAnother());
+}
+
+// flock(1) and older games hold the lock file alone: that still counts.
+TEST_F(InstanceLockTest, AHolderOfTheLockFileAloneKeepsAGameOut) {
+    const int fd = ::open((dir + "/instance.lock").c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    InstanceLock game(dir);
+    EXPECT_FALSE(game.IsHeld());
+    EXPECT_TRUE(game.HeldByAnother());
+    ::close(fd);
+    InstanceLock after(dir);
+    EXPECT_TRUE(after.IsHeld()) << after.Problem();
 }
 
 }  // namespace

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <vector>
 
 #include <filesystem>
 #include <fstream>
@@ -130,4 +136,90 @@ TEST(FileLogSink, UnopenablePathIsHarmless) {
     FileLogSink sink("/nonexistent-dir-for-swaystack/device.log");
     EXPECT_FALSE(sink.IsOpen());
     sink.Write("ignored");
+}
+
+namespace {
+// Runs body in a child process whose files may not grow past limit bytes (as
+// a disk that fills up): a write there is taken only in part, then refused.
+// body may raise the limit again (room comes back). The child's exit status.
+int WithFileSizeLimit(rlim_t limit, const std::function<void(rlim_t hard)>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);  // a refused write is an error, not a signal that ends the process
+        rlimit r{};
+        ::getrlimit(RLIMIT_FSIZE, &r);
+        const rlim_t hard = r.rlim_max;
+        r.rlim_cur = limit;
+        if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(3);
+        body(hard);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+void RaiseFileSizeLimit(rlim_t to) {
+    rlimit r{};
+    ::getrlimit(RLIMIT_FSIZE, &r);
+    r.rlim_cur = to;
+    ::setrlimit(RLIMIT_FSIZE, &r);
+}
+}  // namespace
+
+// A full disk once cut a line off in the middle and ran the next one on from it.
+TEST_F(LogFile, OnAFullDiskOnlyWholeLinesReachTheFileAndTheGapIsNamed) {
+    const std::string path = file.string();
+    const int rc = WithFileSizeLimit(40, [&](rlim_t hard) {
+        FileLogSink sink(path);
+        for (int i = 0; i < 6; ++i) sink.Write("frame line " + std::to_string(i));  // 13 bytes each
+        sink.Flush();  // 40 bytes fit: three whole lines and a piece of the fourth
+        sink.Write("frame line 6");
+        sink.Flush();
+        RaiseFileSizeLimit(hard);  // room again
+        sink.Write("after the room came back");
+        sink.Flush();
+    });
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(Slurp(file),
+              "frame line 0\nframe line 1\nframe line 2\nframe line 3\nframe line 4\nframe line 5\n"
+              "frame line 6\nafter the room came back\n")
+        << "the lines that waited are written whole, in order, once there is room";
+}
+
+TEST_F(LogFile, LinesThatFindTheBufferFullAreCountedWhereTheyAreMissing) {
+    const std::string path = file.string();
+    const int rc = WithFileSizeLimit(0, [&](rlim_t hard) {
+        FileLogSink sink(path);
+        const std::string line(99, 'x');  // 100 bytes with its newline
+        const int fits = static_cast<int>(FileLogSink::kBufferBytes / 100);
+        for (int i = 0; i < fits + 5; ++i) sink.Write(line);
+        sink.Flush();
+        RaiseFileSizeLimit(hard);
+        sink.Write("last");
+        sink.Flush();
+    });
+    ASSERT_EQ(rc, 0);
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    const size_t fits = FileLogSink::kBufferBytes / 100;
+    ASSERT_EQ(lines.size(), fits + 2);
+    for (size_t i = 0; i < fits; ++i) EXPECT_EQ(lines[i], std::string(99, 'x')) << i;
+    EXPECT_EQ(lines[fits], "device.log: 5 lines are missing here (File too large)");
+    EXPECT_EQ(lines[fits + 1], "last");
+}
+
+// A symlinked device.log is not followed: nothing is written outside.
+TEST_F(LogFile, ALinkedLogFileIsNotFollowed) {
+    const fs::path target = file.string() + ".target";
+    std::ofstream(target) << "someone else's\n";
+    fs::create_symlink(target, file);
+    {
+        FileLogSink sink(file.string());
+        EXPECT_FALSE(sink.IsOpen());
+        sink.Write("ignored");
+    }
+    EXPECT_EQ(Slurp(target), "someone else's\n");
+    fs::remove(target);
 }

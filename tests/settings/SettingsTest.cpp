@@ -237,7 +237,8 @@ TEST_F(SettingsTest, AStoreLockedAtStartUpIsLeftAsItIs) {
 }
 
 // A store whose pages are damaged inside a sound header fails SQLite's
-// integrity check or reads as corrupt: that one is moved aside.
+// integrity check or reads as corrupt: that one is moved aside. Here the
+// table's root page is hit, so no row can be reached: play starts from the defaults.
 TEST_F(SettingsTest, ADamagedPageIsMovedAside) {
     {
         StoredSettings s(path, &log);
@@ -254,6 +255,201 @@ TEST_F(SettingsTest, ADamagedPageIsMovedAside) {
     EXPECT_EQ(Aside().size(), 1u);
     ASSERT_EQ(capture.lines.size(), 1u);
     EXPECT_NE(capture.lines[0].find("moved it to"), std::string::npos) << capture.lines[0];
+}
+
+// One leaf page of the table in the middle of the file is damaged: every row
+// on the other pages, before it and after it, goes into the new store with
+// its own value.
+TEST_F(SettingsTest, ADamagedLeafPageLosesOnlyTheRowsOnIt) {
+    constexpr int kRows = 2000;
+    {
+        StoredSettings s(path, &log);
+        for (int i = 0; i < kRows; ++i) s.Write("key" + std::to_string(i), i);
+        ASSERT_TRUE(s.Flush());
+    }
+    ASSERT_EQ(RawQuery(path, "PRAGMA page_size"), "4096");
+    std::string bytes = ReadFile(path);
+    // Pages after the first whose header says "table leaf" (13).
+    std::vector<size_t> leaves;
+    for (size_t page = 1; (page + 1) * 4096 <= bytes.size(); ++page)
+        if (bytes[page * 4096] == 13) leaves.push_back(page);
+    ASSERT_GE(leaves.size(), 3u);
+    const size_t hit = leaves[leaves.size() / 2];
+    for (size_t i = hit * 4096 + 8; i < (hit + 1) * 4096; ++i) bytes[i] = static_cast<char>(0x5a);
+    WriteFile(path, bytes);
+    int kept = 0;
+    {
+        StoredSettings s(path, &log);
+        EXPECT_EQ(s.CurrentMode(), StoredSettings::Mode::Writable);
+        for (int i = 0; i < kRows; ++i) {
+            const int v = s.Read("key" + std::to_string(i), -1);
+            if (v == -1) continue;
+            EXPECT_EQ(v, i) << "a value read from a damaged store is the one written";
+            ++kept;
+        }
+        EXPECT_EQ(s.All().size(), static_cast<size_t>(kept)) << "no key that was never written";
+        EXPECT_EQ(s.Read("key0", -1), 0) << "the rows before the damaged page";
+        EXPECT_EQ(s.Read("key" + std::to_string(kRows - 1), -1), kRows - 1) << "the rows after it";
+    }
+    EXPECT_LT(kept, kRows) << "the damaged page cannot be read";
+    EXPECT_EQ(Aside().size(), 1u);
+    ASSERT_EQ(capture.lines.size(), 1u);
+    EXPECT_NE(capture.lines[0].find("moved it to"), std::string::npos) << capture.lines[0];
+    EXPECT_NE(capture.lines[0].find("kept the " + std::to_string(kept) + " values"), std::string::npos)
+        << capture.lines[0];
+    EXPECT_EQ(RawQuery(path, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(RawQuery(path, "SELECT count(*) FROM settings"), std::to_string(kept)) << "all of them in the new store";
+}
+
+// Cut one byte short, the store's key index no longer matches its table. The
+// quick check passes such a file and it used to be written into for several
+// runs (adding duplicate rows) before it was thrown away with its progress.
+TEST_F(SettingsTest, AStoreCutOneByteShortIsFoundAtOpenAndLosesNothing) {
+    Seed({{"CurrentLevel", 9}, {"CoinsSaved", 302}, {"BestScore", 50}});
+    fs::resize_file(path, fs::file_size(path) - 1);
+    ASSERT_NE(RawQuery(path, "PRAGMA integrity_check"), "ok") << "the cut damages the file";
+    {
+        StoredSettings s(path, &log);
+        EXPECT_EQ(s.Read("CurrentLevel", 1), 9);
+        EXPECT_EQ(s.Read("CoinsSaved", 0), 302);
+        EXPECT_EQ(s.Read("BestScore", 0), 50);
+        s.Write("CoinsSaved", 310);
+    }
+    EXPECT_EQ(Aside().size(), 1u) << "found at the first open";
+    ASSERT_EQ(capture.lines.size(), 1u);
+    EXPECT_NE(capture.lines[0].find("kept the 3 values"), std::string::npos) << capture.lines[0];
+    EXPECT_EQ(RawQuery(path, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(Stored("CurrentLevel"), "9");
+    EXPECT_EQ(Stored("CoinsSaved"), "310");
+    EXPECT_EQ(Stored("BestScore"), "50");
+}
+
+// Found damaged at a write in the middle of a run: the new store gets every
+// value the run has, the stored ones it started from and the ones it wrote.
+TEST_F(SettingsTest, AStoreDamagedMidRunKeepsThisRunsValues) {
+    Seed({{"CurrentLevel", 7}, {"CoinsSaved", 40}});
+    {
+        FaultyVfs vfs;
+        StoredSettings s(path, &log);
+        s.Write("CoinsSaved", 41);
+        ASSERT_TRUE(s.Flush());
+        vfs.Set(FaultyVfs::Fault::CorruptOnce);
+        s.Write("CurrentLevel", 8);
+        s.Flush();
+        ASSERT_EQ(vfs.FailedWrites(), 1) << "the damage was met";
+        EXPECT_EQ(s.CurrentMode(), StoredSettings::Mode::Writable);
+        EXPECT_EQ(s.Read("CurrentLevel", 1), 8);
+        s.Write("BestScore", 500);
+        EXPECT_TRUE(s.Flush());
+    }
+    EXPECT_EQ(Aside().size(), 1u);
+    EXPECT_EQ(Stored("CurrentLevel"), "8");
+    EXPECT_EQ(Stored("CoinsSaved"), "41");
+    EXPECT_EQ(Stored("BestScore"), "500");
+}
+
+// The disk is full when the game starts (no room even for the write-ahead
+// log's index): the stored values are played, and once there is room the
+// next flush with a new value opens the store for writing and saves the run.
+TEST_F(SettingsTest, AFullDiskAtStartUpIsTriedAgainAndTheRunIsSaved) {
+    Seed({{"CurrentLevel", 7}, {"CoinsSaved", 124}});
+    {
+        FaultyVfs vfs;
+        vfs.Set(FaultyVfs::Fault::FullAtOpen);
+        StoredSettings s(path, &log);
+        EXPECT_EQ(ModeName(s.CurrentMode()), std::string("ReadOnly"));
+        EXPECT_EQ(s.Read("CoinsSaved", 0), 124);
+        s.Write("CoinsSaved", 130);
+        EXPECT_FALSE(s.Flush());
+        EXPECT_EQ(capture.lines.size(), 1u) << "one line for the trouble, none per try";
+        vfs.Set(FaultyVfs::Fault::None);
+        EXPECT_FALSE(s.Flush()) << "tried again only once there is something new";
+        s.Write("CoinsSaved", 149);
+        EXPECT_TRUE(s.Flush());
+        EXPECT_EQ(ModeName(s.CurrentMode()), std::string("Writable"));
+        EXPECT_EQ(s.PendingWrites(), 0);
+        ASSERT_EQ(capture.lines.size(), 2u);
+        EXPECT_NE(capture.lines[1].find("saving to it again"), std::string::npos) << capture.lines[1];
+        EXPECT_EQ(Stored("CoinsSaved"), "149");
+    }
+    EXPECT_TRUE(Aside().empty());
+    EXPECT_EQ(Stored("CurrentLevel"), "7");
+    EXPECT_EQ(Stored("CoinsSaved"), "149");
+}
+
+// Room comes only after the last frame: the final flush still saves the run.
+TEST_F(SettingsTest, AFullDiskAtStartUpIsTriedAgainAtTheEnd) {
+    Seed({{"CoinsSaved", 124}});
+    {
+        FaultyVfs vfs;
+        vfs.Set(FaultyVfs::Fault::FullAtOpen);
+        StoredSettings s(path, &log);
+        s.Write("CoinsSaved", 149);
+        EXPECT_FALSE(s.Flush());
+        vfs.Set(FaultyVfs::Fault::None);
+    }
+    EXPECT_EQ(Stored("CoinsSaved"), "149");
+}
+
+struct LinkCase {
+    const char* name;
+    const char* linkName;   // in the data directory
+    bool targetIsAFile;     // else the link dangles
+};
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
+class LinkedStoreTest : public SettingsTest, public testing::WithParamInterface<LinkCase> {};
+
+// A store or journal file linked to somewhere else: SQLite would make its
+// journal beside the link's target (settings.db linked to /dev/full made
+// /dev/full-journal). Nothing outside the data directory is made or changed.
+TEST_P(LinkedStoreTest, NothingIsMadeOrChangedOutsideTheDataDirectory) {
+    if (std::string(GetParam().linkName) != "settings.db") Seed({{"CoinsSaved", 40}});
+    const fs::path outside = dir.string() + "-outside";
+    fs::create_directory(outside);
+    const fs::path target = outside / "target";
+    if (GetParam().targetIsAFile) WriteFile(target, "someone else's file");
+    fs::create_symlink(target, dir / GetParam().linkName);
+    {
+        StoredSettings s(path, &log);
+        s.Write("CoinsSaved", 41);
+        s.Flush();
+        EXPECT_EQ(s.Read("CoinsSaved", 0), 41) << "the run still has its values";
+    }
+    std::vector<std::string> made;
+    for (const auto& e : fs::directory_iterator(outside)) made.push_back(e.path().filename().string());
+    const std::string content = GetParam().targetIsAFile ? ReadFile(target) : "";
+    fs::remove_all(outside);
+    EXPECT_EQ(made, GetParam().targetIsAFile ? std::vector<std::string>{"target"} : std::vector<std::string>{});
+    if (GetParam().targetIsAFile) {
+        EXPECT_EQ(content, "someone else's file");
+    }
+    ASSERT_EQ(capture.lines.size(), 1u);
+    EXPECT_NE(capture.lines[0].find((dir / GetParam().linkName).string() + " is a symbolic link"), std::string::npos)
+        << capture.lines[0];
+    EXPECT_TRUE(Aside().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkedStoreTest,
+                         testing::Values(LinkCase{"StoreToAFile", "settings.db", true},
+                                         LinkCase{"StoreDangling", "settings.db", false},
+                                         LinkCase{"WriteAheadLogDangling", "settings.db-wal", false},
+                                         LinkCase{"IndexToAFile", "settings.db-shm", true},
+                                         LinkCase{"RollbackJournalDangling", "settings.db-journal", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The store linked to a full device: the one that made /dev/full-journal.
+TEST_F(SettingsTest, AStoreLinkedToDevFullMakesNoJournalBesideIt) {
+    if (fs::exists("/dev/full-journal")) GTEST_SKIP() << "/dev/full-journal is already there";
+    fs::create_symlink("/dev/full", path);
+    {
+        StoredSettings s(path, &log);
+        s.Write("CoinsSaved", 41);
+        s.Flush();
+    }
+    EXPECT_FALSE(fs::exists("/dev/full-journal"));
+    EXPECT_FALSE(fs::exists("/dev/full-wal"));
+    EXPECT_EQ(capture.lines.size(), 1u);
 }
 
 struct WriteFaultCase {

@@ -1,0 +1,39 @@
+// BoardRunWatch: the windowed game's run for the leaderboard. The session
+// starts from a fresh store on the seed the board gave; the watch follows its
+// first run with the same figures the headless summary takes (the verifiers
+// compute them again from the replay) and, once they are final (as the
+// headless game ends its run), or when the scene reloads or the game closes
+// after the run ended, hands the replay of the session up to then to the outbox. Later runs of the session
+// start from what the first one left, so only the first one goes.
+#pragma once
+
+#include <string>
+
+#include "app/BoardClient.h"
+
+class BoardOutbox;
+class Engine;
+class ReplayRecorder;
+
+class BoardRunWatch {
+public:
+    BoardRunWatch(const ReplayRecorder& recorder, BoardOutbox& outbox, std::string server, BoardToken token);
+    // After every engine frame (after the recorder's).
+    void AfterFrame(Engine& e);
+    // When the game closes.
+    void Close(Engine& e);
+    bool Sent() const { return _sent; }
+
+private:
+    void Hand(Engine& e);
+
+    const ReplayRecorder& _recorder;
+    BoardOutbox& _outbox;
+    std::string _server;
+    BoardToken _token;
+    int _sceneLoads = -1;
+    bool _finished = false, _over = false, _sent = false;
+    double _endsAt = -1;
+    float _score = 0;
+    int _boxes = 0, _height = 0;
+};

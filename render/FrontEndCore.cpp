@@ -1,0 +1,121 @@
+#include "render/FrontEndCore.h"
+
+#include <cstdio>
+
+#include "platform/Engine.h"
+#include "platform/services/LocalAdsSdk.h"
+#include "render/Overlays.h"
+
+FrontEndCore::FrontEndCore(Engine& engine) : _engine(engine), _builder(&_font) {}
+
+bool FrontEndCore::Init(std::string& error, DeviceLog* glLog) {
+    return LoadFont(error) && _renderer.Init(_font, error, glLog);
+}
+
+bool FrontEndCore::LoadFont(std::string& error) {
+    return _font.Load(kDefaultFontPath, error);
+}
+
+void FrontEndCore::ChooseQuality(bool steadyPictures, bool presentationSynced) {
+    StoredSettings* store = _engine.settings.get();
+    const int chosen = ChosenQuality(store ? store->Read(kQualitySettingKey, kQualityAuto) : kQualityAuto);
+    _storeSettled = chosen == kQualityAuto && !steadyPictures && store;
+    if (chosen == kQualityAuto && steadyPictures) {
+        _quality = QualityGovernor(kTopQuality);
+    } else {
+        const int settled = store ? store->Read(kSettledQualitySettingKey, -1) : -1;
+        _quality = QualityGovernor(chosen, settled >= 0 && settled <= kTopQuality ? settled : kFirstStartQuality);
+    }
+    _quality.SetPresentationSynced(presentationSynced);
+}
+
+bool FrontEndCore::JudgeFrame(double seconds, double budget) {
+    if (!_quality.AddFrame(seconds, budget)) return false;
+    if (_storeSettled) _engine.settings->Write(kSettledQualitySettingKey, _quality.Level());
+    return true;
+}
+
+void FrontEndCore::FrameShown(double interval, double work) {
+    _frameStats.AddFrame(interval, work);
+    if (_shownSeconds >= 1.0) return;
+    _shownSeconds += interval;
+    ++_shownFrames;
+    if (_shownSeconds < 1.0) return;
+    char line[128];
+    std::snprintf(line, sizeof line, "render: the first %.2f s showed %d frames, at quality level %d of %d",
+                  _shownSeconds, _shownFrames, _quality.Level(), kTopQuality);
+    _engine.log.Write(line);
+}
+
+LocalAdsSdk* FrontEndCore::Ads() const {
+    return dynamic_cast<LocalAdsSdk*>(_engine.ads);
+}
+
+bool FrontEndCore::Advance(float dt, const Steps& steps, bool standsStill) {
+    _router.Settle(Ads());
+    _paused = Paused();
+    const bool runs = !_paused && !standsStill;
+    if (_onHold && runs == _held) {
+        _held = !runs;
+        _onHold(_held);
+    }
+    if (!runs) return false;
+    if (steps.playback) {
+        steps.playback(_engine, dt);
+    } else {
+        if (steps.before) steps.before(_engine, dt);
+        _engine.Frame(dt);
+        if (steps.after) steps.after(_engine);
+    }
+    return true;
+}
+
+void FrontEndCore::Compose(Vec2 drawable, float dt, const std::string& status) {
+    const int w = static_cast<int>(drawable.x), h = static_cast<int>(drawable.y);
+    if (FullScreenAdShowing(Ads())) {
+        _frame.Clear();
+        _frame.width = w;
+        _frame.height = h;
+        _frame.sceneHidden = true;
+    } else {
+        _builder.Build(_engine, w, h, dt, _frame);
+    }
+    overlays::OverlayState state;
+    state.ads = Ads();
+    state.paused = _paused;
+    state.pauseControl = _router.PauseControl(_engine.scene, Ads(), drawable, state.pauseRect);
+    overlays::BuildAll(_font, drawable, state, _frame.overlayUi);
+    if (_engine.debug.enabled) _frameStats.Build(_font, drawable, _quality, _renderer.Stats(), _frame.overlayUi);
+    if (!status.empty()) overlays::BuildStatus(_font, drawable, status, _frame.overlayUi);
+}
+
+void FrontEndCore::Draw(Vec2 drawable, float dt, const std::string& status) {
+    Compose(drawable, dt, status);
+    _renderer.SetQuality(QualityFor(_quality.Level()));
+    _renderer.Draw(_frame);
+}
+
+void FrontEndCore::Route(const PointerEvent& e, Vec2 drawable) {
+    _router.Route(e, _engine, Ads(), drawable);
+}
+
+void FrontEndCore::TogglePause() {
+    _router.TogglePause(_engine.scene, Ads());  // refused outside the run and under a full-screen ad
+}
+
+void FrontEndCore::ToggleDebugLines() {
+    _engine.debug.enabled = !_engine.debug.enabled;
+}
+
+void FrontEndCore::LetGo() {
+    _router.Forget(_engine);
+}
+
+bool FrontEndCore::SetFocus(bool focused, bool toGame) {
+    if (_focusPaused == !focused) return false;
+    _focusPaused = !focused;
+    // During the run the game stays paused after the focus comes back, until a press.
+    if (!focused && toGame) _router.LoseFocus(_engine, Ads());
+    if (toGame) _engine.SetApplicationPaused(!focused);
+    return true;
+}
