@@ -66,6 +66,12 @@ void PressRouter::Settle(const LocalAdsSdk* ads) {
 
 void PressRouter::Forget(Engine& engine) {
     _captured = false;
+    if (engine.feed.pressEdge) {
+        // A press the game has not seen yet would wait in the feed through the
+        // pause and land on whatever screen comes next: it never arrives.
+        engine.feed.pressEdge = engine.feed.releaseEdge = engine.feed.down = false;
+        return;
+    }
     if (engine.feed.down) engine.feed.Release();
 }
 

@@ -193,6 +193,16 @@ TEST_F(PressRouterTest, PausingFromTheKeyIsRefusedWhereTheRunOffersNoPauseContro
     EXPECT_TRUE(router.TogglePause(engine.scene, ads.get()));
 }
 
+// A press that came in after the last frame and before the focus went would
+// otherwise wait in the feed through the pause and act on the next screen.
+TEST_F(PressRouterTest, APressTheGameHasNotSeenIsDroppedWhenTheFocusGoes) {
+    Down(kInPlay);
+    router.LoseFocus(engine, ads.get());
+    EXPECT_FALSE(engine.feed.pressEdge);
+    EXPECT_FALSE(engine.feed.releaseEdge);
+    EXPECT_FALSE(engine.feed.down);
+}
+
 TEST_F(PressRouterTest, LosingFocusDuringTheRunPausesUntilAPress) {
     Down(kInPlay);
     router.LoseFocus(engine, ads.get());
@@ -210,6 +220,7 @@ TEST_F(PressRouterTest, LosingFocusDuringTheRunPausesUntilAPress) {
 TEST_F(PressRouterTest, LosingFocusLetsGoOfTheGamesPress) {
     Down(kInPlay);
     ASSERT_TRUE(engine.feed.down);
+    engine.Frame(1.0f / 60);  // the game has the press
     router.Forget(engine);
     EXPECT_FALSE(engine.feed.down);
     TakeEdges();
