@@ -386,6 +386,8 @@ def height_marker_template():
         # against the sky and the reached pop scales about the plate.
         obj("Panel", position=(round(-0.5 + RUNG_PLATE_CENTRE / 12, 6), 0, 0), scale=(1 / 12, 25, 25), components=[
             comp("Image", size=[2.05, 0.62], color=[0.05, 0.08, 0.2, 0.55], cornerRadius=0.16),
+            # The plate fades with its label at the end of the run.
+            comp("LabelPlate", plateAlpha=0.55),
         ], children=[
             # World labels are sized in world units: font size times the object's scale.
             # The rungs stand one unit apart; the largest label (font 60) stays under that.
