@@ -2,6 +2,7 @@
 // layers, materials, and the template graph. References are resolved later,
 // against the expanded object tree (SceneLoader.cpp).
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <unordered_set>
@@ -497,16 +498,16 @@ private:
     // kilobytes of templates that place each other can otherwise describe
     // billions of objects.
     struct Extent {
-        size_t objects = 0;  // saturates at kObjectCountCap
+        uint64_t objects = 0;  // saturates at kObjectCountCap
         size_t depth = 0;    // object levels, the root included
         size_t chain = 0;    // templates a placement goes through, innermost included
     };
     // Counts stay exact far past the limit, so a refusal can say how far over
-    // the scene is, and saturate long before they could overflow (a 32-bit
-    // size_t, as in the browser, saturates sooner).
-    static constexpr size_t kObjectCountCap = size_t{1} << (sizeof(size_t) >= 8 ? 50 : 30);
-    static size_t Saturating(size_t a, size_t b) { return std::min(a + b, kObjectCountCap); }
-    static std::string Count(size_t n) {
+    // the scene is, and saturate long before they could overflow (64 bits in
+    // every build, the browser's 32-bit one too).
+    static constexpr uint64_t kObjectCountCap = uint64_t{1} << 50;
+    static uint64_t Saturating(uint64_t a, uint64_t b) { return std::min(a + b, kObjectCountCap); }
+    static std::string Count(uint64_t n) {
         return n >= kObjectCountCap ? "more than " + std::to_string(kObjectCountCap - 1) : std::to_string(n);
     }
 
@@ -525,7 +526,8 @@ private:
 
     void Size(const std::map<std::string, size_t>& index) {
         std::vector<Extent> templates(_data.templates.size());
-        size_t total = 0, largest = 0;
+        uint64_t total = 0;
+        size_t largest = 0;
         auto check = [&](const ObjectDesc& d, const Extent& e) {
             if (e.chain > kMaxTemplateChain) {
                 _p.Add(d.path, "templates placed inside templates go " + std::to_string(e.chain) +

@@ -54,6 +54,8 @@ public:
     bool IsLevelEnded() const { return LevelEnded; }
 
 private:
+    // Tests set the steering state directly, to show what the state hash sees.
+    friend struct PlayerSteeringAccess;
     Routine DoAfter();
     void SetAnimState(int value);
 

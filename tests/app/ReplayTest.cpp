@@ -1,6 +1,7 @@
 // Replays: the file round trip, its faults, and headless runs played back
 // and verified (or refused).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -165,8 +166,34 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"UnknownWord", kHead + "0.5 jump\n", "unknown word \"jump\"", 6},
                       BadFile{"HalfAPosition", kHead + "0.5 at 3\n", "\"at\" needs two numbers", 6},
                       BadFile{"EndCountsWrong", kHead + "0.5\nend 2 0000000000000000\n", "there are 1", 7},
-                      BadFile{"TextAfterEnd", kHead + "0.5\nend 1 0000000000000000\n0.5\n", "after the end", 8}),
+                      BadFile{"TextAfterEnd", kHead + "0.5\nend 1 0000000000000000\n0.5\n", "after the end", 8},
+                      BadFile{"AnEndlessLine", kHead + "0.5" + std::string(5000, ' ') + "\n", "longer than the 4096 bytes", 6},
+                      BadFile{"UnknownClassValue", "swaystack-replay 1\nclass Global.Nope 0\n", "unknown class-wide value", 2},
+                      BadFile{"ClassSwitchNotZeroOrOne", "swaystack-replay 1\nclass Global.GameStop 7\n", "is not 0 or 1", 2},
+                      BadFile{"ClassNumberNotFinite", "swaystack-replay 1\nclass Global.TargetScore nan\n", "is not a number", 2}),
     [](const auto& info) { return info.param.name; });
+
+// Endless or blocking input: /dev/zero once filled the memory before the
+// reader said the file was empty; a FIFO waited for a writer forever.
+TEST(ReplayFile, EndlessAndBlockingInputIsRefusedUnread) {
+    TempDir dir;
+    const std::string fifo = dir.File("pipe.swayreplay");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), std::string("/dev/urandom"), fifo}) {
+        Replay r;
+        std::string error;
+        EXPECT_FALSE(LoadReplay(path, r, error)) << path;
+        EXPECT_EQ(error.rfind(path + ": cannot read the replay: it is a ", 0), 0u) << error;
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    }
+    const std::string large = dir.File("large.swayreplay");
+    WriteAll(large, kHead);
+    fs::resize_file(large, Replay::kMaxFileBytes + 1);  // sparse
+    Replay r;
+    std::string error;
+    EXPECT_FALSE(LoadReplay(large, r, error));
+    EXPECT_EQ(error, large + ": cannot read the replay: it is larger than the 128 MB a replay may hold");
+}
 
 // A headless autopilot run of level 1, recorded to a file.
 HeadlessResult Record(const TempDir& dir, const std::string& path, PilotKind pilot, uint64_t seed) {
@@ -280,7 +307,7 @@ TEST_P(ChangedInputTest, IsCaughtAtTheNextPeriodicHash) {
 INSTANTIATE_TEST_SUITE_P(HeadlessReplay, ChangedInputTest,
                          ::testing::Values(ChangedTouch{"TwentyFramesBeforeACheck", 221, 240, 180},
                                            ChangedTouch{"OnTheCheckedFrame", 240, 240, 180},
-                                           ChangedTouch{"JustAfterACheck", 241, 300, 240}),
+                                           ChangedTouch{"JustAfterACheck", 242, 300, 240}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HeadlessReplay, AWrongFinalHashIsAMismatch) {

@@ -3,6 +3,7 @@
 // effects never goes past the ceiling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -116,6 +117,29 @@ TEST(Mixer, TwoLoudVoicesAreHeldAtTheCeiling) {
     // Then it recovers: after the 0.15 s release it is back at 1.
     Render(m, kRate * 15 / 100 + 1);
     EXPECT_FLOAT_EQ(m.LimiterGain(), 1.0f);
+}
+
+// After a loud moment the gain comes back over the release time, not at once:
+// a quiet sound right after a burst is still held down, and rises to its own
+// level along a straight line.
+TEST(Mixer, TheLimiterComesBackOverItsReleaseTimeNotAtOnce) {
+    Mixer m(kRate);
+    const std::vector<float> loud(100, 0.6f);
+    m.Play(&loud, 1.0f);
+    m.Play(&loud, 1.0f);
+    Render(m, 100);
+    const float held = m.LimiterGain();
+    ASSERT_LT(held, 0.75f);
+    const std::vector<float> quiet(kRate / 10, 0.1f);
+    m.Play(&quiet, 1.0f);
+    const std::vector<float> out = Render(m, kRate / 10);
+    const float perFrame = 1.0f / (Mixer::kReleaseSeconds * kRate);
+    for (int f : {0, 100, 1000, 1800}) {
+        const float gain = std::min(1.0f, held + perFrame * static_cast<float>(f + 1));
+        EXPECT_NEAR(out[2 * f], 0.1f * gain, 1e-5f) << "frame " << f;
+    }
+    EXPECT_LT(out[0], 0.08f) << "the quiet sound right after the burst is still held down";
+    EXPECT_FLOAT_EQ(out[2 * (kRate / 10 - 1)], 0.1f) << "and back to its own level within the release time";
 }
 
 TEST(Mixer, ABurstOfCoinsNeverClipsYetStaysLoud) {

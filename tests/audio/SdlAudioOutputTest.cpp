@@ -95,8 +95,10 @@ TEST(SdlAudioOutput, TheDiskDriverRecordsEachEffectAtItsLoggedFrame) {
     if (!output.Open(mixer, &log)) GTEST_SKIP() << "this SDL has no disk audio driver: " << lines.lines.at(0);
     SoundPlayer player(bank, mixer, &output, [] { return SoundPlayer::Switches{}; }, &log);
 
+    // Waits for the device to have mixed that far, however slowly a busy
+    // machine runs its thread (ctest's timeout ends a device that never does).
     auto waitUntil = [&](int64_t frames) {
-        for (int i = 0; i < 20000; ++i) {
+        while (true) {
             output.Lock();
             const int64_t done = mixer.FramesRendered();
             output.Unlock();
@@ -153,14 +155,24 @@ TEST(SdlAudioOutput, HeldTheDeviceRendersNothingUntilItGoesOn) {
         return n;
     };
     auto waitPast = [&](int64_t frames) {
-        for (int i = 0; i < 20000 && rendered() <= frames; ++i) SDL_Delay(1);
+        while (rendered() <= frames) SDL_Delay(1);
         return rendered();
+    };
+    // The disk driver writes a block each time round its loop, silence while
+    // paused: the file's growth counts the device's blocks, on any machine.
+    const std::string file = dir + "/out.raw";
+    auto blocksLater = [&](int blocks) {
+        for (int b = 0; b < blocks; ++b) {
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(file, ec);
+            while (std::filesystem::file_size(file, ec) <= size) SDL_Delay(1);
+        }
     };
     ASSERT_GT(waitPast(2400), 2400);
     output.SetPaused(true);
-    SDL_Delay(20);  // a block already under way may finish
+    blocksLater(2);  // a block already under way when the pause came has been written
     const int64_t held = rendered();
-    SDL_Delay(200);  // some ten blocks at the disk driver's pace
+    blocksLater(10);
     EXPECT_EQ(rendered(), held) << "the mixer ran on while the game was paused";
     output.SetPaused(false);
     EXPECT_GT(waitPast(held + 4800), held + 4800) << "the sound did not go on";

@@ -93,6 +93,19 @@ TEST_F(SoundPlayerTest, FeverLoopsFromItsStartToItsEndOrTheNextSceneLoad) {
     EXPECT_FALSE(player.FeverLoopPlaying());
 }
 
+// The mixer itself is asked, not the player's handle: a reload that forgot
+// the handle but left the loop playing would sound on through the next level.
+TEST_F(SoundPlayerTest, ASceneLoadStopsTheFeverLoopInTheMixer) {
+    player.Sync(0);
+    player.Play(SoundCue::FeverStarted, 0);
+    Listen(kRate);
+    ASSERT_GT(mixer.ActiveVoices(), 0);
+    player.Sync(1);
+    Listen(kRate / 2);  // its fade
+    EXPECT_EQ(mixer.ActiveVoices(), 0);
+    for (float v : Listen(kRate / 10)) ASSERT_EQ(v, 0.0f) << "the fever loop still sounds after the reload";
+}
+
 TEST_F(SoundPlayerTest, MusicFollowsItsSwitchAndKeepsPlayingWhenSoundGoesOff) {
     player.Sync(0);
     EXPECT_FALSE(player.MusicPlaying());  // off unless asked for

@@ -18,15 +18,53 @@
 #include <sstream>
 #include <string>
 
+#include <SDL2/SDL.h>
+
+#include <atomic>
+#include <thread>
+
 #include "app/Headless.h"
 #include "app/Replay.h"
 #include "app/WindowedGame.h"
+#include "platform/Engine.h"
+#include "render/Window.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kNoDisplay = 3;
+// The poke job's exit code when this window's pointer reached the game.
+constexpr int kPointerReachedTheGame = 9;
+
+// A finger on this window all the while: presses, drags and lifts pushed into
+// SDL's queue from another thread, until stopped.
+class Poker {
+public:
+    Poker()
+        : _thread([this] {
+              for (int i = 0; !_stop; ++i) {
+                  SDL_Event ev{};
+                  ev.type = i % 3 == 0 ? SDL_MOUSEBUTTONDOWN : i % 3 == 1 ? SDL_MOUSEMOTION : SDL_MOUSEBUTTONUP;
+                  if (ev.type == SDL_MOUSEMOTION) {
+                      ev.motion.x = 40 + i % 200, ev.motion.y = 300, ev.motion.state = SDL_BUTTON_LMASK;
+                  } else {
+                      ev.button.button = SDL_BUTTON_LEFT, ev.button.x = 40 + i % 200, ev.button.y = 300;
+                      ev.button.state = ev.type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+                  }
+                  SDL_PushEvent(&ev);  // refused until SDL has started: pushed again soon
+                  SDL_Delay(1);
+              }
+          }) {}
+    ~Poker() {
+        _stop = true;
+        _thread.join();
+    }
+
+private:
+    std::atomic<bool> _stop{false};
+    std::thread _thread;
+};
 
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
@@ -41,6 +79,27 @@ public:
         WindowedOptions o;
         o.screenshotPath = Env("SWAYSTACK_WINDOW_REPLAY_PNG");
         o.frames = std::atoi(Env("SWAYSTACK_WINDOW_REPLAY_FRAMES").c_str());
+        if (job == "poke") {
+            // Replay playback in the window with a finger on it: only the
+            // recorded input may reach the game. This playback steps the
+            // engine itself and looks at its pointer before every step.
+            Engine engine;
+            WindowOptions w;
+            w.screenshotPath = o.screenshotPath;
+            w.frames = o.frames;
+            bool reached = false;
+            w.playback = [&](Engine& e, float) {
+                reached = reached || e.feed.down || e.feed.pressEdge || e.feed.position.x != 0;
+                e.Frame(1.0f / 60);
+            };
+            int rc = 0;
+            {
+                Poker poker;
+                rc = RunWindowed(engine, w, nullptr);
+            }
+            std::fflush(nullptr);
+            std::_Exit(rc == 0 && reached ? kPointerReachedTheGame : rc);
+        }
         if (job == "record") {
             o.autopilot = true;
             o.seed = 3;
@@ -120,6 +179,15 @@ TEST_F(WindowReplay, ARunRecordedInTheWindowVerifiesHeadlessAndPlaysInTheWindow)
     // The same file in the window, at its own pace.
     EXPECT_EQ(Job("play", 60, replay), 0);
     EXPECT_TRUE(fs::exists(dir / "play.png"));
+}
+
+// A mouse pressing, dragging and letting go over the window all through a
+// replay's playback: the recorded finger plays, this one reaches nothing.
+TEST_F(WindowReplay, ThePointerOfTheWindowNeverReachesTheGameDuringPlayback) {
+    const int rc = Job("poke", 90, dir / "none.swayreplay");
+    if (rc == kNoDisplay) GTEST_SKIP() << "no display even under xvfb-run";
+    EXPECT_NE(rc, kPointerReachedTheGame) << "the window's pointer reached the game during playback";
+    EXPECT_EQ(rc, 0);
 }
 
 }  // namespace
