@@ -21,9 +21,21 @@ void Bounds(const Collider& c, Vec3& mn, Vec3& mx) {
     const SceneObject& o = c.Object();
     Pose p = o.WorldPose();
     Vec3 half{0.5f, 0.5f, 0.5f};
-    if (auto* b = dynamic_cast<const BoxCollider*>(&c)) half = b->size * 0.5f;
-    else if (auto* s = dynamic_cast<const SphereCollider*>(&c)) half = {s->radius, s->radius, s->radius};
-    else if (auto* k = dynamic_cast<const CapsuleCollider*>(&c)) half = {k->radius, k->height * 0.5f, k->radius};
+    switch (c.Shape()) {
+        case ColliderShape::Box:
+            half = static_cast<const BoxCollider&>(c).size * 0.5f;
+            break;
+        case ColliderShape::Sphere: {
+            const float r = static_cast<const SphereCollider&>(c).radius;
+            half = {r, r, r};
+            break;
+        }
+        case ColliderShape::Capsule: {
+            const auto& k = static_cast<const CapsuleCollider&>(c);
+            half = {k.radius, k.height * 0.5f, k.radius};
+            break;
+        }
+    }
     mn = {1e9f, 1e9f, 1e9f};
     mx = {-1e9f, -1e9f, -1e9f};
     for (int i = 0; i < 8; ++i) {
@@ -95,6 +107,10 @@ void Autopilot::BeforeFrame(Engine& e) {
         return;
     }
 
+    // The character follows the finger in its fixed step only: on a frame that runs
+    // none, this frame's place of the finger is never read (the next frame sets it
+    // again), so the plan for it is not worked out at all. Scripted aims always run.
+    if (!aim && !e.FixedStepDueNextFrame()) return;
     _aimX = aim ? aim(e) : ChooseX(e, *pc);
 
     if (pc->InputOffset() == 0.0f) {
@@ -159,7 +175,7 @@ void LookAtTrack(Engine& e, const PlayerController& pc, const TrackPlanner::Tuni
     // Read off the scene, not asked of the physics: a query between frames brings the
     // physics world up to date early, and a run with queries would not replay without them.
     const Vec2 screen = e.screenSize;
-    e.scene.ForEachObject([&](SceneObject& o) {
+    e.scene.ForEachActiveObject([&](SceneObject& o) {
         const bool box = o.Layer() == Layers::OffTower;
         if (!box && o.tag != kObstacleTag) return;
         auto* c = o.Get<BoxCollider>();

@@ -24,6 +24,8 @@ std::unique_ptr<httplib::Client> Connect(const std::string& url, int timeoutMs) 
     c->set_connection_timeout(s, us);
     c->set_read_timeout(s, us);
     c->set_write_timeout(s, us);
+    // A request goes out in more than one write: no waiting for the server's delayed ACK between them.
+    c->set_tcp_nodelay(true);
     return c;
 }
 

@@ -1,9 +1,10 @@
 // BoardOutbox: finished runs waiting to go to the leaderboard, one file each
 // in a folder of the data directory, sent by a thread of its own so that play
-// never waits on the network. A run is on disk before Add returns; it leaves
-// the folder only once the board has taken it (or refused it for good). One
-// that cannot be sent stays and goes at the next try: every few seconds while
-// the game runs, and at its next start. A file that is not a run of ours is
+// never waits on the network. A run is in the folder before Add returns (a
+// crash of the game does not lose it); it leaves the folder only once the
+// board has taken it (or refused it for good). One that cannot be sent stays
+// and goes at the next try: every few seconds while the game runs, and at its
+// next start. A file that is not a run of ours is
 // moved aside (kept, never deleted) and the others go on.
 #pragma once
 

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "daily/DailyTrack.h"
 #include "level/EndLevelResult.h"
 #include "level/Global.h"
+#include "level/StoredProgress.h"
 
 namespace {
 struct Entry {
@@ -22,6 +24,10 @@ const Entry kValues[] = {
     {"Global.CurrentScore", nullptr, nullptr, &Global::CurrentScore, "0"},
     {"Global.TargetScore", nullptr, nullptr, &Global::TargetScore, "0"},
     {"EndLevelResult.AdsShownCounter", nullptr, &EndLevelResult::AdsShownCounter, nullptr, "0"},
+    // The daily track: which day is in play decides the level and the track.
+    {"DailyTrack.Today", nullptr, &DailyTrack::Today, nullptr, "0"},
+    {"DailyTrack.InPlay", nullptr, &DailyTrack::InPlay, nullptr, "0"},
+    {"StoredProgress.LevelInPlay", nullptr, &StoredProgress::levelInPlay, nullptr, "0"},
 };
 }  // namespace
 

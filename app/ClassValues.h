@@ -1,6 +1,7 @@
 // The game's class-wide values (one copy for the whole program run, kept
 // across scene reloads) that change how a run goes: the run flags and scores
-// of Global and the interstitial counter of EndLevelResult. A replay writes
+// of Global, the interstitial counter of EndLevelResult and the daily track
+// in play (daily/DailyTrack.h). A replay writes
 // them down at its start and puts them back before playing, so a run made
 // after others in the same process (tests, tools) plays back the same.
 // The tower's per-step tuning snapshot (Box) is rewritten every step and is

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "daily/DailyDate.h"
+
 namespace {
 // Whole decimal numbers only: no sign for unsigned values, no spaces, no
 // trailing text, nothing outside [lo, hi]. CLI11's own conversion accepts
@@ -68,6 +70,22 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     auto* shot = app.add_option("--screenshot", screenshot, "Run the window for --frames frames, save a PNG, quit");
     auto* framesOpt = app.add_option("--frames", framesText, "Frames to run before the screenshot")
                           ->check(WholeNumber<int>(1, INT_MAX, frames));
+    std::string dailyText, buyItem, ghosts, ghostOut, ghostName;
+    bool shop = false;
+    auto* dailyOpt = app.add_option("--daily", dailyText,
+                                    "Play the daily track of a UTC day (YYYY-MM-DD; today's without a date); "
+                                    "the stored level is left as it is")
+                         ->expected(0, 1);
+    auto* shopOpt = app.add_flag("--shop", shop, "Print the shop's items, their prices and what is owned as JSON, then exit");
+    auto* buyOpt = app.add_option("--buy", buyItem, "Buy an item of the shop (or wear it when owned), then exit");
+    auto* ghostsOpt = app.add_option("--ghosts", ghosts, "Show the ghosts of kept runs (on, the default) or hide them "
+                                                         "for this run (the stored setting stays as it is)")
+                          ->check(CLI::IsMember({"on", "off"}));
+    auto* ghostOutOpt = app.add_option("--ghost-out", ghostOut,
+                                       "Headless, on the daily track: write the run's ghost to FILE once it "
+                                       "finishes (a replay only once it verifies)");
+    app.add_option("--ghost-name", ghostName, "The name the --ghost-out ghost is shown with")->needs(ghostOutOpt);
+    ghostOutOpt->needs(head);
     std::vector<int> alsoAt;
     auto* alsoAtOpt = app.add_option("--also-at", alsoAt, "Earlier frames also saved, as FILE-<frame>.png")
                           ->delimiter(',')
@@ -102,6 +120,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     // A replay brings its own start (seed, level, stored values) and its own input.
     replayOpt->excludes(recordOpt)->excludes(pilotOpt)->excludes(levelOpt)->excludes(seedOpt)->excludes(dataOpt);
     panelOpt->excludes(head)->excludes(check);
+    // The day decides the track's seed and level.
+    dailyOpt->excludes(levelOpt)->excludes(seedOpt)->excludes(replayOpt)->excludes(check);
+    for (CLI::Option* o : {shopOpt, buyOpt}) {
+        o->excludes(head)->excludes(shot)->excludes(check)->excludes(replayOpt)->excludes(recordOpt)->excludes(dailyOpt);
+        o->excludes(levelOpt)->excludes(seedOpt)->excludes(pilotOpt)->excludes(windowOpt)->excludes(panelOpt);
+    }
+    shopOpt->excludes(buyOpt)->excludes(ghostsOpt);
+    buyOpt->excludes(ghostsOpt);
     // The board gives the seed; its runs start from a fresh store (the data directory keeps the setting).
     serverOpt->excludes(replayOpt)->excludes(seedOpt);
 
@@ -124,6 +150,28 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         cl.checkScenePath = checkScene;
         return cl;
     }
+    if (shop || buyOpt->count()) {
+        cl.mode = shop ? CommandLine::Mode::Shop : CommandLine::Mode::Buy;
+        cl.shopDataDirectory = dataDir;
+        cl.buyItem = buyItem;
+        return cl;
+    }
+    int daily = 0;
+    if (dailyOpt->count()) {
+        int64_t days = DailyDate::TodayUtc();
+        std::string error;
+        if (!dailyText.empty() && !DailyDate::Parse(dailyText, days, error)) {
+            cl.mode = CommandLine::Mode::Exit;
+            cl.exitCode = kExitBadInput;
+            cl.err = "swaystack: --daily: " + error + "\nRun with --help for the options.\n";
+            return cl;
+        }
+        daily = static_cast<int>(days);
+    }
+    cl.headless.dailyDay = cl.windowed.dailyDay = daily;
+    cl.headless.ghostPath = ghostOut;
+    if (!ghostName.empty()) cl.headless.ghostName = ghostName;
+    cl.headless.ghostsHidden = cl.windowed.ghostsHidden = ghosts == "off";
     cl.mode = headless ? CommandLine::Mode::Headless : CommandLine::Mode::Window;
     const PilotKind pilotKind = pilotOpt->count() == 0 ? PilotKind::None
                                 : pilot == "random"     ? PilotKind::Random

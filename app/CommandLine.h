@@ -9,11 +9,14 @@
 #include "app/WindowedGame.h"
 
 struct CommandLine {
-    enum class Mode { Window, Headless, CheckScene, Exit };
+    enum class Mode { Window, Headless, CheckScene, Shop, Buy, Exit };
     Mode mode = Mode::Window;
     HeadlessOptions headless;
     WindowedOptions windowed;
     std::string checkScenePath;
+    // Mode::Shop and Mode::Buy: the store's directory (empty: the user's) and the item to buy.
+    std::string shopDataDirectory;
+    std::string buyItem;
     // Mode::Exit: end at once with this code, after printing `out` on stdout
     // (help) and `err` on stderr (what was wrong, with a pointer to --help).
     int exitCode = kExitOk;

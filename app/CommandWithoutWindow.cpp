@@ -18,6 +18,8 @@ bool RunCommandWithoutWindow(const CommandLine& cl, int& exitCode) {
         case CommandLine::Mode::Headless:
             exitCode = HeadlessMain(cl.headless);
             return true;
+        case CommandLine::Mode::Shop:
+        case CommandLine::Mode::Buy:  // the desktop game's own (app/main.cpp)
         case CommandLine::Mode::Window:
             break;
     }

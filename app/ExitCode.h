@@ -14,4 +14,6 @@ enum ExitCode : int {
     // Another game is running on the same data directory (one game per data
     // directory: two would save over each other's progress).
     kExitDataDirectoryInUse = 8,
+    kExitNotEnoughCoins = 9,     // --buy: the stored coins do not reach the item's price
+    kExitStoreUnavailable = 10,  // --buy: the settings store cannot keep a purchase now
 };

@@ -7,6 +7,8 @@
 #include "app/ClassValues.h"
 #include "app/SwitchedHaptics.h"
 #include "app/ExitCode.h"
+#include "app/Replay.h"
+#include "ghost/GhostContext.h"
 #include "level/StoredKeys.h"
 #include "platform/Engine.h"
 #include "platform/InstanceLock.h"
@@ -101,11 +103,15 @@ std::unique_ptr<Game> CreateGame(const GameOptions& options, std::vector<std::st
             return nullptr;
         }
     }
+    if (options.beforeFirstScene) options.beforeFirstScene(e);
     game->startClassValues = CaptureClassValues();
+    std::string ignored;
     game->seed = config.seed;
     game->scenePath = scenePath;
     game->startValues = e.settings->All();
     game->adsCloseThemselves = options.headlessAds;
+    GhostContext::SimulationVersion = static_cast<uint32_t>(SimulationVersion());
+    SceneContentHash(scenePath, GhostContext::SceneHash, ignored);
     RegisterSceneData(e, "SampleScene", std::move(scene));
     e.LoadSceneNow("SampleScene");
     return game;

@@ -2,6 +2,7 @@
 // haptics), the scene "SampleScene" registered from its file and loaded.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +27,8 @@ struct GameOptions {
     // Replays: the game's class-wide values are set to these (app/ClassValues.h);
     // without them a game starts from those of a fresh program.
     const std::map<std::string, std::string>* classValues = nullptr;
+    // Called right before the first scene load (the daily track seeds its random stream there).
+    std::function<void(Engine&)> beforeFirstScene;
 };
 
 // The game's engine and the services it owns. Destroy in this order: the

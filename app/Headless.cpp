@@ -15,6 +15,8 @@
 #include "app/Autopilot.h"
 #include "app/BoardClient.h"
 #include "app/ClassValues.h"
+#include "app/DailyLaunch.h"
+#include "app/GhostExport.h"
 #include "app/ExitCode.h"
 #include "app/GameOverCause.h"
 #include "app/GameStateHash.h"
@@ -24,7 +26,9 @@
 #include "app/Replay.h"
 #include "app/ReplayPlayer.h"
 #include "app/ReplayRecorder.h"
+#include "daily/DailyDate.h"
 #include "level/Global.h"
+#include "level/LevelUi.h"
 #include "level/StoredKeys.h"
 #include "level/StoredProgress.h"
 #include "platform/Engine.h"
@@ -81,6 +85,7 @@ std::string HeadlessResult::ToJson() const {
     nlohmann::ordered_json j;
     j["result"] = result;
     j["level"] = level;
+    if (!daily.empty()) j["daily"] = daily;
     j["boxes"] = boxesAtFinish;
     j["height"] = heightReached;
     j["score"] = score;
@@ -137,6 +142,8 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
         const auto fresh = ProgramStartClassValues();
         g.classValues = &fresh;
         if (replaying) ApplyReplayHeader(replay, g);
+        if (!replaying) SetUpDailyLaunch(g, options.dailyDay, options.ghostsHidden);
+        if (options.dailyDay > 0 && !replaying) out.daily = DailyDate::Text(options.dailyDay);
         std::vector<std::string> errors;
         int failure = kExitBadInput;
         std::unique_ptr<Game> game = CreateGame(g, errors, nullptr, &failure);
@@ -243,6 +250,16 @@ bool PlayHeadless(const HeadlessOptions& options, HeadlessResult& out) {
             recorder.Finish(e, out.result);
             out.recordFailed = recorder.StreamFailed();
             if (replaying) Verify(replay, player, out);
+            if (!options.ghostPath.empty()) {
+                std::string error;
+                if (replaying && !out.verified)
+                    out.ghostProblem = "not written: the replay did not play back to its recorded end";
+                else if (out.result != "finish")
+                    out.ghostProblem = "not written: the run did not finish";
+                else if (!WriteRunGhost(options.ghostPath, options.ghostName, TruncToInt(out.score), out.heightReached,
+                                        error))
+                    out.ghostProblem = error;
+            }
         }
     }
     if (ownDir) {
@@ -335,6 +352,10 @@ int HeadlessMain(const HeadlessOptions& options) {
     std::printf("%s\n", r.ToJson().c_str());
     // The run was played, but the recording asked for is cut short.
     if (r.recordFailed) return kExitReplayRefused;
+    if (!r.ghostProblem.empty()) {
+        std::fprintf(stderr, "swaystack: --ghost-out %s: %s\n", options.ghostPath.c_str(), r.ghostProblem.c_str());
+        return kExitReplayRefused;
+    }
     if (options.replayPath.empty()) return kExitOk;
     if (!r.verified) {
         std::fprintf(stderr, "swaystack: %s: %s\n", options.replayPath.c_str(), r.mismatch.c_str());

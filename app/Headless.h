@@ -16,8 +16,13 @@ struct HeadlessOptions {
     std::string replayPath;     // non-empty: the run is this replay, played back and verified
     std::string dataDirectory;  // empty: a fresh store of its own, removed afterwards
     std::string scenePath;      // empty: the shipped SampleScene
+    int dailyDay = 0;           // > 0: the daily track of this UTC day (days since 1970-01-01)
+    bool ghostsHidden = false;  // no ghosts this run, whatever the stored setting says
     double maxSeconds = 240;    // simulated seconds before the run counts as unfinished
     bool progress = true;
+    // Non-empty: the run's ghost is written there at the end (a daily run; a replay only once verified).
+    std::string ghostPath;
+    std::string ghostName = "THE DAY'S BEST";
     // A leaderboard (BoardClient): the run asks it for its seed, is recorded,
     // sent at its end and its verdict waited for (up to boardWaitSeconds).
     std::string server;
@@ -28,6 +33,7 @@ struct HeadlessOptions {
 struct HeadlessResult {
     std::string result;  // "finish", "game over" or "unfinished"
     int level = 0;
+    std::string daily;  // the daily track's day (YYYY-MM-DD), or empty
     int boxesAtFinish = 0;
     int heightReached = 0;
     float score = 0;
@@ -40,6 +46,8 @@ struct HeadlessResult {
     double runSeconds = 0;
     // At a game over: the chunk, the obstacle (name@z in its chunk) and its face the character met.
     std::string gameOverChunk, gameOverObstacle, gameOverFace;
+    // --ghost-out: why the ghost was not written (empty when it was, or was not asked for).
+    std::string ghostProblem;
     // Replays: whether the final hash matched the recorded one, and if not, why.
     bool verified = false;
     std::string mismatch;

@@ -57,7 +57,7 @@ HumanPilot::HumanPilot(uint64_t seed, Tuning t) : _t(t), _random(seed ^ 0x4875AA
 float HumanPilot::Gaussian() {
     const float u1 = std::max(_random.Range(0.0f, 1.0f), 1e-7f);
     const float u2 = _random.Range(0.0f, 1.0f);
-    return std::sqrt(-2.0f * std::log(u1)) * std::cos(6.2831853f * u2);
+    return std::sqrt(-2.0f * simmath::Log(u1)) * simmath::Cos(6.2831853f * u2);
 }
 
 void HumanPilot::Remember(Engine& e, const PlayerController& pc) {
@@ -120,7 +120,8 @@ void HumanPilot::Anchor(float characterX, float fingerX) {
 // what is older than learnTime.
 void HumanPilot::Learn(float characterX, double now, float dt) {
     const double p = FingerAt(now - _t.lag), x = characterX;
-    const double keep = std::exp(-static_cast<double>(dt) / std::max(_t.learnTime, 1e-3f));
+    // The game's own exp: the pilot's runs are the same on every build too.
+    const double keep = simmath::Exp(-dt / std::max(_t.learnTime, 1e-3f));
     _w = _w * keep + 1.0;
     _vpp *= keep, _vpx *= keep;
     const double dp = p - _mp;

@@ -128,12 +128,15 @@ float TrackPlanner::Plan(const TrackView& v) {
     const int width = (lanes + 3) / 4 * 4;
     const int pad = reach;
     constexpr float kOffRoad = std::numeric_limits<float>::infinity();
-    // The cost of every move between lanes, the same on every slice but for its factor.
-    _laneMove.assign(static_cast<size_t>(moves) * static_cast<size_t>(width), 0.0f);
-    for (int d = -reach; d <= reach; ++d)
-        for (int j = std::max(0, -d); j < std::min(lanes, lanes - d); ++j)
-            _laneMove[static_cast<size_t>((d + reach) * width + j)] =
-                SideMoveCost(t, std::min(laneX(j), laneX(j + d)), std::max(laneX(j), laneX(j + d)));
+    // The cost of every move between lanes, the same on every slice but for its factor
+    // and the same on every plan (it follows from the tuning alone): worked out once.
+    if (_laneMove.size() != static_cast<size_t>(moves) * static_cast<size_t>(width)) {
+        _laneMove.assign(static_cast<size_t>(moves) * static_cast<size_t>(width), 0.0f);
+        for (int d = -reach; d <= reach; ++d)
+            for (int j = std::max(0, -d); j < std::min(lanes, lanes - d); ++j)
+                _laneMove[static_cast<size_t>((d + reach) * width + j)] =
+                    SideMoveCost(t, std::min(laneX(j), laneX(j + d)), std::max(laneX(j), laneX(j + d)));
+    }
 
     // Backwards from the last slice: the cheapest way on from every lane. Each lane tries
     // its moves nearest first (staying, one lane left, one right, two left ...) and takes
@@ -142,8 +145,10 @@ float TrackPlanner::Plan(const TrackView& v) {
     const size_t padded = static_cast<size_t>(width + 2 * pad);
     _cost.assign(padded, kOffRoad);
     _next.assign(padded, kOffRoad);
-    _laneXs.resize(padded);
-    for (int j = -pad; j < width + pad; ++j) _laneXs[static_cast<size_t>(j + pad)] = laneX(j);
+    if (_laneXs.size() != padded) {
+        _laneXs.resize(padded);
+        for (int j = -pad; j < width + pad; ++j) _laneXs[static_cast<size_t>(j + pad)] = laneX(j);
+    }
     const float r = t.bodyRadius + t.wallMargin;
     // The moves in the order each lane tries them: 0, -1, +1, -2, +2 ...
     _nearestFirst.resize(static_cast<size_t>(moves));
@@ -151,7 +156,17 @@ float TrackPlanner::Plan(const TrackView& v) {
     for (int n = 0; n < moves; ++n) nearestFirst[n] = (n + 1) / 2 * (n % 2 ? -1 : 1);
     std::fill_n(_cost.begin() + pad, lanes, 0.0f);
     _choice.resize(static_cast<size_t>(slices) * static_cast<size_t>(width));
-    for (int k = slices - 1; k >= 1; --k) {
+    // The empty slices at the far end leave the cost to go as it starts, 0 on every lane
+    // of the road: staying costs nothing there and every move something, so each lane
+    // stays, and the search below would only write that out. Their choices are written
+    // here and the search starts at the last slice that holds anything.
+    int last = slices - 1;
+    auto empty = [&](const Slice& s) { return s.wall0 == s.wall1 && s.bar0 == s.bar1 && s.box0 == s.box1; };
+    for (; last >= 1 && empty(_slices[static_cast<size_t>(last)]); --last) {
+        int* choice = &_choice[static_cast<size_t>(last) * static_cast<size_t>(width)];
+        for (int j = 0; j < width; ++j) choice[j] = j;
+    }
+    for (int k = last; k >= 1; --k) {
         const Slice& s = _slices[static_cast<size_t>(k)];
         const int maxMove = k < held ? 0 : reach;
         float* best = _next.data() + pad;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Autopilot.h"
+#include "app/DailyLaunch.h"
 #include "app/HumanPilot.h"
 #include "app/ExitCode.h"
 #include "app/RandomPilot.h"
@@ -177,16 +178,19 @@ int WindowedMain(const WindowedOptions& options) {
         // game plays as it always does.
         std::string error;
         const int level = options.level > 0 ? options.level : 1;
-        if (BoardClient(board.server, 2000).Start(board.player, level, SimulationVersion(), token, error)) {
+        // The daily track is played for the player's own standing, not for the board.
+        if (options.dailyDay == 0 && BoardClient(board.server, 2000).Start(board.player, level, SimulationVersion(), token, error)) {
             // A board run starts from a fresh store on the board's seed; the player's own progress stays as it is.
             boardScratch.dir = g.dataDirectory = MakeScratch("swaystack-board");
             g.seed = token.seed;
             g.level = level;
         } else {
-            std::fprintf(stderr, "swaystack: %s; playing without the leaderboard\n", error.c_str());
+            if (options.dailyDay == 0)
+                std::fprintf(stderr, "swaystack: %s; playing without the leaderboard\n", error.c_str());
             token = {};
         }
     }
+    SetUpDailyLaunch(g, options.dailyDay, options.ghostsHidden);
     std::vector<std::string> errors;
     int failure = kExitBadInput;
     std::unique_ptr<Game> game = CreateGame(g, errors, std::make_unique<ControllerHaptics>(), &failure);

@@ -21,6 +21,8 @@ struct WindowedOptions {
     int level = 0;
     std::string dataDirectory;
     std::string scenePath;
+    int dailyDay = 0;           // > 0: the daily track of this UTC day (days since 1970-01-01)
+    bool ghostsHidden = false;  // no ghosts this run, whatever the stored setting says
     std::string recordPath;  // non-empty: the session is recorded there as it goes
     bool mute = false;       // no sound this run
     std::string replayPath;  // non-empty: plays this replay back (pause with Esc, speed with the arrow keys)

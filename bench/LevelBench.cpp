@@ -1,8 +1,10 @@
-// A whole level played headless with the autopilot: how many simulated seconds
-// one wall-clock second buys (and one second of this thread's processor time,
-// which load on the machine disturbs less), and the process's peak memory.
+// A whole level played headless with the autopilot, and a replay of one verified:
+// how many simulated seconds one wall-clock second buys (and one second of this
+// thread's processor time, which load on the machine disturbs less), and the
+// process's peak memory.
 // Then the whole fixed step of a level-30 track carrying a 150-box tower: its
-// median, 99th percentile and worst time; and the allocations mid-run.
+// median, 99th percentile and worst time; its heap allocations per step, and
+// none at all in steady play (checked: the benchmark fails otherwise).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -69,6 +71,44 @@ void BM_HeadlessLevel(benchmark::State& state) {
     state.counters["peak_rss_MiB"] = PeakResidentMiB();
 }
 BENCHMARK(BM_HeadlessLevel)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Verifying a replay: an autopilot run of the level (seed 1) is recorded once, then
+// played back and checked, start-up included, as `swaystack --replay` does. Its cost
+// in instructions, whole process, is what scripts/instructions.sh counts.
+void BM_VerifyReplay(benchmark::State& state) {
+    const std::string dir = std::filesystem::temp_directory_path() /
+                            ("swaystack-bench-verify-" + std::to_string(state.range(0)));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    HeadlessOptions rec;
+    rec.level = static_cast<int>(state.range(0));
+    rec.seed = 1;
+    rec.autopilot = true;
+    rec.progress = false;
+    rec.recordPath = dir + "/run.swayreplay";
+    HeadlessResult recorded;
+    if (!PlayHeadless(rec, recorded)) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    HeadlessOptions play;
+    play.replayPath = rec.recordPath;
+    play.progress = false;
+    double simulated = 0, cpu = 0;
+    for (auto _ : state) {
+        HeadlessResult r;
+        const double cpu0 = ThreadCpuSeconds();
+        if (!PlayHeadless(play, r) || !r.verified) {
+            state.SkipWithError("the replay did not verify");
+            break;
+        }
+        cpu += ThreadCpuSeconds() - cpu0;
+        simulated += r.simulatedSeconds;
+    }
+    state.counters["sim_s_per_cpu_s"] = cpu > 0 ? simulated / cpu : 0;
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_VerifyReplay)->Arg(1)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 namespace {
@@ -252,22 +292,27 @@ void BM_FixedStepLevel30(benchmark::State& state) {
     double boxSteps = 0;
     for (int b : first.boxes) boxSteps += b;
     state.counters["mean_boxes"] = boxSteps / kSteps;
-    // Steady play: a step after which the tower holds as many boxes as before it and
-    // the step before (no pick-up landing, no box knocked off, no restart) and no coin
-    // was collected in it. Those events allocate (a box record, a flying coin's copy,
-    // a log line, the stored coin count); a step of plain running must not.
+    // Steady play: a step in which no coin was collected, after which the tower holds
+    // as many boxes as in each of the kCalm steps before it: nothing picked up (a box
+    // flies in for 0.2 s and lands; its routines wait 0.3 s), nothing knocked off, no
+    // restart. Those events allocate (a box record, its landing routine, a flying coin's
+    // copy, a log line, the stored coin count); a step of plain running must not.
+    constexpr size_t kCalm = 16;
     uint64_t allocs = 0, allocFrames = 0, steady = 0, steadyAllocs = 0;
     for (size_t i = 0; i < first.allocs.size(); ++i) {
         const uint64_t a = first.allocs[i];
         allocs += a, allocFrames += a > 0;
-        if (i >= 2 && first.boxes[i] == first.boxes[i - 1] && first.boxes[i - 1] == first.boxes[i - 2] &&
-            first.coins[i] == first.coins[i - 1])
-            ++steady, steadyAllocs += a;
+        bool calm = i >= kCalm && first.coins[i] == first.coins[i - 1];
+        for (size_t k = 1; calm && k <= kCalm; ++k) calm = first.boxes[i - k] == first.boxes[i];
+        if (calm) ++steady, steadyAllocs += a;
     }
     state.counters["allocs_per_frame"] = static_cast<double>(allocs) / kSteps;
     state.counters["frames_allocating"] = static_cast<double>(allocFrames);
     state.counters["steady_frames"] = static_cast<double>(steady);
     state.counters["steady_allocs_per_frame"] = steady ? static_cast<double>(steadyAllocs) / static_cast<double>(steady) : 0;
+    // The check: steady play on this track allocates nothing at all.
+    if (steady < kSteps / 10) state.SkipWithError("too few steps of steady play to judge");
+    else if (steadyAllocs != 0) state.SkipWithError("steady play allocated on the heap");
     state.counters["runs"] = first.runs;
 }
 BENCHMARK(BM_FixedStepLevel30)->Iterations(1)->Unit(benchmark::kMillisecond);

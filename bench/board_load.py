@@ -133,7 +133,10 @@ def submit(bench, replays, level, client, player="load"):
     if status != 200:
         return None, status, 0
     t = json.loads(body)
-    payload = json.dumps(replays[t["seed"]])
+    # The body for each seed is encoded once, so the generator's own cost stays small.
+    payload = replays[t["seed"]].get("body")
+    if payload is None:
+        payload = replays[t["seed"]]["body"] = json.dumps(replays[t["seed"]])
     t0 = time.monotonic()
     status, _ = client.post("/v1/runs/" + t["runId"], payload)
     return t["runId"], status, time.monotonic() - t0

@@ -13,12 +13,14 @@ inline constexpr const char* SoundOn = "SoundOn";
 inline constexpr const char* MusicOn = "MusicOn";
 // Haptic pulses (a controller's rumble); on unless switched off.
 inline constexpr const char* HapticsOn = "HapticsOn";
+// Ghosts of kept runs on the daily track; on unless switched off.
+inline constexpr const char* GhostsOn = "GhostsOn";
 
 struct Switch {
     const char* key;
     int defaultValue;
 };
-inline constexpr Switch kSwitches[] = {{SoundOn, 1}, {MusicOn, 0}, {HapticsOn, 1}};
+inline constexpr Switch kSwitches[] = {{SoundOn, 1}, {MusicOn, 0}, {HapticsOn, 1}, {GhostsOn, 1}};
 
 // The switch stored under `key`, or null when the key is not one of them.
 inline const Switch* Find(const char* key) {

@@ -12,7 +12,7 @@ REGISTER_BEHAVIOUR(SettingToggle, Field("Key", &SettingToggle::Key), Field("Capt
 REGISTER_VALIDATOR(SettingToggle, [](const Behaviour& b, std::vector<std::string>& problems) {
     const std::string& key = static_cast<const SettingToggle&>(b).Key;
     if (!OptionKeys::Find(key.c_str()))
-        problems.push_back("Key must be SoundOn, MusicOn or HapticsOn; it is \"" + key + "\"");
+        problems.push_back("Key must be SoundOn, MusicOn, HapticsOn or GhostsOn; it is \"" + key + "\"");
 });
 
 bool SettingToggle::On() const { return OptionKeys::IsOn(Settings(), Key.c_str()); }

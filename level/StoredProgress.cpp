@@ -13,9 +13,16 @@ int SaturatingAdd(int a, int n) {
     return a > kMax - n ? kMax : a + n;
 }
 
-int Level(const StoredSettings& settings) { return std::max(1, settings.Read(StoredKeys::CurrentLevel, 1)); }
+void SetLevelInPlay(int level) { levelInPlay = std::max(0, level); }
+int LevelInPlay() { return levelInPlay; }
+
+int Level(const StoredSettings& settings) {
+    if (levelInPlay > 0) return levelInPlay;
+    return std::max(1, settings.Read(StoredKeys::CurrentLevel, 1));
+}
 
 void AdvanceLevel(StoredSettings& settings) {
+    if (levelInPlay > 0) return;
     settings.Write(StoredKeys::CurrentLevel, SaturatingAdd(Level(settings), 1));
 }
 

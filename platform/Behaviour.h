@@ -56,6 +56,10 @@ public:
     // True for a class that overrides OnPointerPress. A UI element whose
     // behaviours take no press lets the press through to what lies under it.
     virtual bool TakesPointerPress() const { return false; }
+    // Which of the per-frame handlers (OnFixedStep, OnFrame, OnLateFrame) the class
+    // has: the engine calls only those it has (the others do nothing).
+    enum Handler : unsigned { kFixedStepHandler = 1, kFrameHandler = 2, kLateFrameHandler = 4 };
+    virtual unsigned Handlers() const { return kFixedStepHandler | kFrameHandler | kLateFrameHandler; }
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual int ExecutionOrder() const { return 0; }
 
@@ -92,5 +96,12 @@ public:
     using ComponentOf<T, Behaviour>::ComponentOf;
     bool TakesPointerPress() const override {
         return !std::is_same_v<decltype(&T::OnPointerPress), void (Behaviour::*)()>;
+    }
+    // A handler T (or a base between it and Behaviour) declares has T's (or that base's)
+    // member type; one it does not is Behaviour's own, which does nothing.
+    unsigned Handlers() const override {
+        return (std::is_same_v<decltype(&T::OnFixedStep), void (Behaviour::*)()> ? 0u : Behaviour::kFixedStepHandler) |
+               (std::is_same_v<decltype(&T::OnFrame), void (Behaviour::*)()> ? 0u : Behaviour::kFrameHandler) |
+               (std::is_same_v<decltype(&T::OnLateFrame), void (Behaviour::*)()> ? 0u : Behaviour::kLateFrameHandler);
     }
 };

@@ -140,6 +140,16 @@ void ForEachRunning(Scene& scene, F f) {
         if (b && b->HasStarted() && b->IsActiveAndEnabled()) f(b);
     }
 }
+
+// The same for one of the per-frame handlers: behaviours whose class lacks it are passed over.
+template <class F>
+void ForEachRunningWith(Scene& scene, unsigned handler, F f) {
+    auto& list = scene.Behaviours();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Behaviour* b = list[i];
+        if (b && b->HasStarted() && (b->Handlers() & handler) && b->IsActiveAndEnabled()) f(b);
+    }
+}
 }  // namespace
 
 void Engine::FixedPhase() {
@@ -152,7 +162,7 @@ void Engine::FixedPhase() {
         time.gameTime = time.fixedTime;
         time.inFixedStep = true;
         const auto started = std::chrono::steady_clock::now();
-        ForEachRunning(scene, [](Behaviour* b) { b->OnFixedStep(); });
+        ForEachRunningWith(scene, Behaviour::kFixedStepHandler, [](Behaviour* b) { b->OnFixedStep(); });
         physics.Step(time.fixedDeltaTime);
         lastFixedStepSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         time.inFixedStep = false;
@@ -182,13 +192,13 @@ void Engine::Frame(float realDelta) {
     // 3. fixed steps, physics, contacts
     FixedPhase();
     // 4. per frame
-    ForEachRunning(scene, [](Behaviour* b) { b->OnFrame(); });
+    ForEachRunningWith(scene, Behaviour::kFrameHandler, [](Behaviour* b) { b->OnFrame(); });
     // 5. routines
     _routines->Resume(time.realTime, time.gameTime);
     // 6. tweens
     tweens.Advance(time.deltaTime);
     // 7. late frame
-    ForEachRunning(scene, [](Behaviour* b) { b->OnLateFrame(); });
+    ForEachRunningWith(scene, Behaviour::kLateFrameHandler, [](Behaviour* b) { b->OnLateFrame(); });
     // 8. removals and scene loads
     scene.RemoveDestroyed();
     if (!_pendingScene.empty()) DoSceneLoad();

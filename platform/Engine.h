@@ -112,6 +112,11 @@ public:
     void LoadSceneNow(const std::string& name);  // at once (start-up, tests)
     bool HasScene(const std::string& name) const { return _sceneBuilders.count(name) > 0; }
     int SceneLoads() const { return _sceneLoads; }
+    // Whether a frame as long (in game time) as the last one would run a fixed step:
+    // a frame that runs none never lets the fixed handlers see this frame's input.
+    bool FixedStepDueNextFrame() const {
+        return _fixedAccumulator + time.deltaTime + 1e-7 >= time.fixedDeltaTime;
+    }
 
     // The first active camera on an object tagged "MainCamera" (else any camera).
     Camera* MainCamera() const;

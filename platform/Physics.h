@@ -137,14 +137,14 @@ private:
     std::unique_ptr<Impl> _impl;
 };
 
-class BoxCollider : public ComponentOf<BoxCollider, Collider> {
+class BoxCollider final : public ComponentOf<BoxCollider, Collider> {
 public:
     static constexpr const char* kClassName = "BoxCollider";
     Vec3 size = Vec3::One();
     ColliderShape Shape() const override { return ColliderShape::Box; }
 };
 
-class SphereCollider : public ComponentOf<SphereCollider, Collider> {
+class SphereCollider final : public ComponentOf<SphereCollider, Collider> {
 public:
     static constexpr const char* kClassName = "SphereCollider";
     float radius = 0.5f;
@@ -152,7 +152,7 @@ public:
 };
 
 // A capsule along the local y axis.
-class CapsuleCollider : public ComponentOf<CapsuleCollider, Collider> {
+class CapsuleCollider final : public ComponentOf<CapsuleCollider, Collider> {
 public:
     static constexpr const char* kClassName = "CapsuleCollider";
     float radius = 0.5f;

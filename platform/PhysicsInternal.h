@@ -288,6 +288,7 @@ struct PhysicsWorld::Impl {
     std::vector<PhysicsBody::Impl*> rebuilds;
     bool resolveAll = false;
     bool matrixChanged = false;
+    uint64_t parentChangesSeen = ~uint64_t{0};  // SceneObject::ParentChanges() at the last chain check
     int nextBodyId = 1;
     uint32_t nextColliderId = 1;
     Vec3 appliedGravity{0, -9.81f, 0};

@@ -254,7 +254,12 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o) {
     world.setGravity(ToBt(appliedGravity));
     // Sleeping static objects are re-boxed only when they move (SyncStandalone).
     world.setForceUpdateAllAabbs(false);
+    // New pairs are looked for once a step, tree against tree, rather than at each
+    // object's move.
     broadphase.m_deferedcollide = true;
+    // Four solver passes a step (Bullet's default is ten): the solids here are loose
+    // boxes falling and coming to rest, never a stack that must stand.
+    world.getSolverInfo().m_numIterations = 4;
     world.getPairCache()->setOverlapFilterCallback(&filter);
     points.reserve(256);
     touching.reserve(128);
@@ -351,6 +356,15 @@ void PhysicsWorld::Impl::AddBody(PhysicsBody::Impl& b, Vec3 v, Vec3 w) {
     b.layerInWorld = layer;
     b.maskInWorld = Mask(layer);
     world.addRigidBody(&b.rb, Group(layer), b.maskInWorld);
+    if (b.solids.empty()) {
+        // No solid collider (at most triggers moving with it): nothing for the body itself
+        // to meet, so it stays out of the broadphase; Bullet never re-boxes or pairs it.
+        // A solid collider joining it re-adds the body (MarkRebuild), proxy and all.
+        if (btBroadphaseProxy* proxy = b.rb.getBroadphaseHandle()) {
+            world.getBroadphase()->destroyProxy(proxy, &dispatcher);
+            b.rb.setBroadphaseHandle(nullptr);
+        }
+    }
     // Bullet never puts a body to sleep: a velocity set on a sleeping body does nothing. A
     // kinematic body that holds still rests (SyncPoses), as if awake.
     b.rb.forceActivationState(DISABLE_DEACTIVATION);
@@ -597,8 +611,12 @@ void PhysicsWorld::Impl::Reconcile() {
         resolveAll = false;
         for (Collider::Impl* c : colliders) MarkDirty(*c);
     }
-    for (Collider::Impl* c : colliders)
-        if (!c->dirty && c->mode != Mode::Off && c->ChainBroken()) MarkDirty(*c);
+    // A chain breaks only when some object is given a new parent.
+    if (SceneObject::ParentChanges() != parentChangesSeen) {
+        parentChangesSeen = SceneObject::ParentChanges();
+        for (Collider::Impl* c : colliders)
+            if (!c->dirty && c->mode != Mode::Off && c->ChainBroken()) MarkDirty(*c);
+    }
     // Re-resolving attaches and detaches but never dirties another collider.
     for (std::size_t i = 0; i < dirtyColliders.size(); ++i) {
         Collider::Impl* c = dirtyColliders[i];
@@ -710,7 +728,10 @@ void PhysicsWorld::Impl::SyncStandalone(Collider::Impl& c) {
     c.syncedStamp = stamp;
     c.syncedCenter = c.owner.center;
     Vec3 pos = p.TransformPoint(c.owner.center);
-    if (!grown && pos == c.placedPosition && p.rotation == c.placedRotation) return;
+    // A sphere turned about its centre (a coin's spin) is the same sphere: Bullet keeps
+    // the turn it had.
+    const bool turnMatters = c.owner.Shape() != ColliderShape::Sphere;
+    if (!grown && pos == c.placedPosition && (!turnMatters || p.rotation == c.placedRotation)) return;
     btTransform t = ToBt(pos, p.rotation);
     c.object.setWorldTransform(t);
     c.object.setInterpolationWorldTransform(t);

@@ -64,6 +64,12 @@ public:
     void ForEachObject(F&& f) const {
         for (size_t i = 0; i < _roots.size(); ++i) Walk(_roots[i], f);
     }
+    // The same walk over the objects active in the hierarchy only: an inactive object's
+    // whole subtree is passed over.
+    template <class F>
+    void ForEachActiveObject(F&& f) const {
+        for (size_t i = 0; i < _roots.size(); ++i) WalkActive(_roots[i], f);
+    }
     SceneObject* FindByName(const std::string& name) const;
     std::vector<SceneObject*> FindAllByTag(const std::string& tag) const;
     int ObjectCount() const { return static_cast<int>(_objects.size()); }
@@ -82,6 +88,12 @@ private:
     static void Walk(SceneObject* o, F& f) {
         f(*o);
         for (size_t i = 0; i < o->_children.size(); ++i) Walk(o->_children[i], f);
+    }
+    template <class F>
+    static void WalkActive(SceneObject* o, F& f) {
+        if (!o->_activeSelf) return;
+        f(*o);
+        for (size_t i = 0; i < o->_children.size(); ++i) WalkActive(o->_children[i], f);
     }
     SceneObject* NewObject(const std::string& name, SceneObject* parent, bool isTemplate);
     SceneObject* CopySubtree(const SceneObject& src, SceneObject* parent,

@@ -1,6 +1,7 @@
 #include "platform/SceneObject.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/Behaviour.h"
 #include "platform/Component.h"
@@ -66,8 +67,36 @@ void SceneObject::RotateAround(Vec3 point, Vec3 axis, float degrees) {
     SetPositionAndRotation(w.position, w.rotation);
 }
 
+namespace {
+// The turns asked for lately: spinning things turn by the same angle about the same axis
+// every frame, and the same angle and axis give the same turn, bit for bit.
+struct TurnCache {
+    struct Entry {
+        float degrees;
+        Vec3 axis;
+        Quat turn;
+    };
+    Entry entries[4];
+    int used = 0, next = 0;
+    Quat Get(float degrees, Vec3 axis) {
+        for (int i = 0; i < used; ++i) {
+            const Entry& e = entries[i];
+            // Compared by bits: -0 and 0, or two NaNs, are not taken for each other.
+            if (std::memcmp(&e.degrees, &degrees, sizeof degrees) == 0 && std::memcmp(&e.axis, &axis, sizeof axis) == 0)
+                return e.turn;
+        }
+        const Quat turn = AngleAxis(degrees, axis);
+        entries[next] = Entry{degrees, axis, turn};
+        next = (next + 1) % 4;
+        used = std::max(used, next == 0 ? 4 : next);
+        return turn;
+    }
+};
+thread_local TurnCache t_turns;
+}  // namespace
+
 void SceneObject::RotateLocal(Vec3 localAxis, float degrees) {
-    SetLocalRotation(_localRotation * AngleAxis(degrees, localAxis));
+    SetLocalRotation(_localRotation * t_turns.Get(degrees, localAxis));
 }
 
 SceneObject* SceneObject::Child(int i) const {
@@ -122,6 +151,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPlacement) {
     Pose world = WorldPose();
     _scene->DetachFromParentList(this);
     _parent = parent;
+    s_parentChanges.fetch_add(1, std::memory_order_relaxed);
     if (parent) parent->_children.push_back(this);
     else _scene->_roots.push_back(this);
     if (keepWorldPlacement) {

@@ -9,6 +9,7 @@
 // handle that notices removal.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include <memory>
@@ -140,6 +141,9 @@ public:
 
     // Incremented whenever this object's own placement, parent or scale changes.
     unsigned PlacementVersion() const { return _placementVersion; }
+    // Changes whenever any object anywhere is given a new parent (SetParent): until it
+    // does, every parent link is as it was.
+    static uint64_t ParentChanges() { return s_parentChanges.load(std::memory_order_relaxed); }
 
 private:
     friend class Scene;
@@ -157,6 +161,8 @@ private:
     void SetRotationUnderParent(Quat q);
     void ComputeWorldPose() const;
     void NotifyActiveChanged(bool wasActive);
+
+    static inline std::atomic<uint64_t> s_parentChanges{0};
 
     Scene* _scene;
     LivenessToken _token;

@@ -1,9 +1,14 @@
 #include "platform/StateHash.h"
 
+#include <bit>
+
 #include "platform/Engine.h"
 #include "platform/Physics.h"
 #include "platform/RoutineScheduler.h"
 #include "platform/SceneObject.h"
+
+// StateHasher::Word feeds a number's bytes least significant first, as they lie in memory here.
+static_assert(std::endian::native == std::endian::little);
 
 void StateHasher::Bytes(const void* data, size_t size) {
     const auto* p = static_cast<const unsigned char*>(data);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "common/Math.h"
@@ -23,16 +24,20 @@ class Engine;
 class StateHasher {
 public:
     void Bytes(const void* data, size_t size);
-    void U64(uint64_t v) { Bytes(&v, sizeof v); }
-    void I32(int32_t v) { Bytes(&v, sizeof v); }
+    void U64(uint64_t v) { Word(v, 8); }
+    void I32(int32_t v) { Word(static_cast<uint32_t>(v), 4); }
     void Bool(bool v) { U64(v ? 1u : 0u); }
     void F32(float v) {
         _finite = _finite && std::isfinite(v);
-        Bytes(&v, sizeof v);
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        Word(bits, 4);
     }
     void F64(double v) {
         _finite = _finite && std::isfinite(v);
-        Bytes(&v, sizeof v);
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        Word(bits, 8);
     }
     void V3(Vec3 v) { F32(v.x), F32(v.y), F32(v.z); }
     void Q(Quat q) { F32(q.x), F32(q.y), F32(q.z), F32(q.w); }
@@ -46,6 +51,17 @@ public:
     bool AllFinite() const { return _finite; }
 
 private:
+    // The low `size` bytes of v, least significant first: the bytes of a number as it
+    // lies in memory on every platform we build for (all little-endian), so the same
+    // digest as Bytes over them.
+    void Word(uint64_t v, int size) {
+        uint64_t h = _h;
+        for (int i = 0; i < size; ++i, v >>= 8) {
+            h ^= v & 0xffu;
+            h *= 0x100000001b3ull;
+        }
+        _h = h;
+    }
     uint64_t _h = 0xcbf29ce484222325ull;
     bool _finite = true;
 };

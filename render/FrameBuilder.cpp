@@ -4,11 +4,14 @@
 #include <cmath>
 
 #include "platform/Engine.h"
+#include "platform/GhostFigures.h"
 #include "platform/Render.h"
 #include "platform/SceneObject.h"
 #include "platform/Ui.h"
+#include "platform/WornLook.h"
 #include "render/CameraFade.h"
 #include "render/Font.h"
+#include "render/GhostDraw.h"
 
 namespace {
 
@@ -93,6 +96,8 @@ void FrameBuilder::Build(const Engine& engine, int width, int height, float dt, 
     const Pose root{};
     for (const SceneObject* o : engine.scene.Roots())
         if (o && !o->IsDestroyed()) Visit(*o, root, nullptr, -1.0f, out);
+    // Recorded runs, see-through, with their names (before the far-to-near sorts below).
+    AddGhosts(ShownGhosts(), _font, _parts, out);
 
     // Canvases draw by sort order, then in scene order; world elements far to near.
     // The sequence number keeps equal keys in scene order (std::stable_sort would allocate).
@@ -154,6 +159,12 @@ void FrameBuilder::AddMesh(const SceneObject& o, const Pose& pose, FrameData& ou
     if (!r || !r->Enabled()) return;
     const Material* m = r->GetMaterial();
     Color c = m ? m->color : Color::White();
+    // A bought box skin over the boxes' own colour (a little of which shows through: fever, flashes).
+    if (const WornLook& look = ShownLook(); look.boxSkin && m && m->name == "Crate") {
+        const float k = WornLook::kOwnColourKept;
+        c = Color(look.boxMain.r * (1 - k) + c.r * k, look.boxMain.g * (1 - k) + c.g * k,
+                  look.boxMain.b * (1 - k) + c.b * k, c.a);
+    }
     // Fade what the camera is about to pass through; a faded prop casts no shadow.
     if (out.camera.valid)
         c.a *= CameraFade(DistanceToInstanceBox(_cameraPosition, pose.position, pose.rotation, pose.scale));
@@ -188,11 +199,14 @@ void FrameBuilder::AddFigure(const SceneObject& o, const Pose& pose, FrameData& 
     if (const MeshRenderer* r = o.Get<MeshRenderer>(); r && r->Enabled() && r->GetMaterial())
         shirt = r->GetMaterial()->color;
     shirt.a = 1;
+    const WornLook& look = ShownLook();
+    if (look.outfit) shirt = look.outfitMain;
     for (const FigurePart& p : _parts) {
         Vec3 position = pose.TransformPoint(p.position);
         Quat rotation = Normalize(pose.rotation * p.rotation);
         Vec3 scale = Scale(pose.scale, p.scale);
         Color c = p.color == FigureColor::Shirt ? shirt : FigurePalette(p.color);
+        if (look.outfit && p.color == FigureColor::Pants) c = look.outfitAccent;
         out.batches[static_cast<size_t>(p.mesh)].casters.push_back(
             MakeInstance(position, rotation, scale, c, p.mesh == MeshPrimitive::Box ? 0.4f : 0.0f));
     }

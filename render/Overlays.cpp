@@ -26,8 +26,9 @@ void FullScreenAd(UiList& out, const Font& font, Vec2 screen, const char* kind, 
                   bool closable) {
     const float s = UiScale(screen);
     const Vec2 c = screen * 0.5f;
-    // Opaque: the game is not drawn under a full-screen ad at all.
-    AddScreenRect(out, 0, 0, screen.x, screen.y, 0, Color(0.03f, 0.04f, 0.09f, 1));
+    // Opaque, and a pixel past every edge so its smoothed border falls outside
+    // the window: the game is not drawn under a full-screen ad at all.
+    AddScreenRect(out, -1, -1, screen.x + 1, screen.y + 1, 0, Color(0.03f, 0.04f, 0.09f, 1));
     const float w = 300 * s, h = 430 * s;
     AddScreenRect(out, c.x - w, c.y - h, c.x + w, c.y + h, 36 * s, Color(0.98f, 0.98f, 1.0f, 1));
     AddScreenRect(out, c.x - w, c.y + h * 0.15f, c.x + w, c.y + h, 36 * s, Color(0.23f, 0.55f, 1.0f, 1));

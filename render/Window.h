@@ -1,6 +1,8 @@
 // The windowed front end: an SDL2 window with an OpenGL ES 3.0 context, the
 // primary pointer and keys fed to the engine, and the renderer drawing the
-// scene after every engine frame.
+// scene after every engine frame. The window supplies the platform's part;
+// stepping, composing and drawing the frame, the press routing, the pause and
+// the render quality are the FrontEndCore that the browser page shares.
 //
 // Presses go through PressRouter: ads first, then the pause control and the
 // pause screen (a press anywhere resumes), then the game.

@@ -17,7 +17,7 @@ jobs="${SWAYSTACK_TEST_JOBS:-$(( $(nproc) < 4 ? $(nproc) : 4 ))}"
 players=()   # "name|command..." (the command takes the game's headless options)
 for p in "${presets[@]}"; do
   bin="$here/build/$p/swaystack"
-  [ -f "$here/build/$p/build.ninja" ] || cmake --preset "$p" >/dev/null
+  cmake --preset "$p" >/dev/null
   cmake --build "$here/build/$p" --target swaystack -j"$jobs" >/dev/null
   players+=("$p|$bin")
 done

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -82,6 +83,9 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock) {
     const auto writeTimeout =
         std::chrono::duration_cast<milliseconds>(seconds(write_timeout_sec_)) +
         std::chrono::duration_cast<milliseconds>(std::chrono::microseconds(write_timeout_usec_));
+    // A response goes out in more than one write; without this the second waits for the client's delayed ACK.
+    const int on = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     DeadlineStream strm(sock, readTimeout, writeTimeout);
     bool ok = false;
     for (size_t left = keep_alive_max_count_; left > 0 && is_running(); --left) {

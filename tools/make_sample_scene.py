@@ -314,7 +314,11 @@ def chunk_columns():
         c += boxes_row(-24 + i * 3.5, (-2.8,))
     for i in range(6):
         c += boxes_row(2 + i * 3.5, (2.8,))
-    c += coins_line(0, -10, 0, 4)
+    c += coins_line(0, -13, -7, 3)
+    # Two thin pillars where the path crosses from one column to the other: a quick
+    # crossing needs a steady hand, and more so the faster the run.
+    c.append(wall("Pillar", -0.5, -0.2, -2))
+    c.append(wall("Pillar", 0.2, 0.6, 0))
     return chunk("Chunk_Columns", c, seed=2)
 
 
@@ -336,22 +340,27 @@ def chunk_bar():
 
 
 def chunk_lanes():
-    c = [wall("Divider", -0.5, 0.5, -4, height=1.4, depth=30)]
-    c += boxes_row(-16, (-2.5,)) + boxes_row(-10, (-2.5,)) + boxes_row(-4, (-2.5,))
-    c += boxes_row(-13, (2.5,)) + boxes_row(2, (2.5,))
-    c += coins_line(2.5, -18, -8, 4)
-    c += [wall("Wall", -TRACK_HALF, -1.8, 20)]
-    c += boxes_row(22, (2.0, 3.6))
+    # The divider's head stands well after the first boxes have led into the left lane, so
+    # the choice of lane is made early; the lanes are wide enough for an unsteady hand.
+    c = [wall("Divider", -0.25, 0.25, 0, height=1.4, depth=20)]
+    c += boxes_row(-22, (-1.5,)) + boxes_row(-16, (-3.0,)) + boxes_row(-8, (-3.0,)) + boxes_row(0, (-3.0,))
+    c += boxes_row(-4, (3.0,)) + boxes_row(4, (3.0,))
+    c += coins_line(3.0, -18, -8, 4)
+    c += [wall("Wall", -TRACK_HALF, -1.8, 22)]
+    c += boxes_row(26, (1.5, 3.2))
     return chunk("Chunk_Lanes", c, seed=5)
 
 
 def chunk_slalom():
-    c = [wall("Gate", -TRACK_HALF, 1.0, -18), wall("Gate", -1.0, TRACK_HALF, 0), wall("Gate", -TRACK_HALF, 1.0, 18)]
+    # The first two gates overlap by one unit, the last one leaves a gap: the weave gets
+    # quicker as the level's speed rises, but it never asks for a dash.
+    c = [wall("Gate", -TRACK_HALF, 0.5, -18), wall("Gate", -0.5, TRACK_HALF, 0), wall("Gate", -TRACK_HALF, -1.0, 16)]
     c += boxes_row(-14, (3.0,)) + boxes_row(-10, (2.0,))
-    c += boxes_row(4, (-3.0,)) + boxes_row(8, (-2.0,))
+    c += boxes_row(3, (-3.0,)) + boxes_row(6, (-2.0,))
     c += boxes_row(22, (3.0,)) + boxes_row(26, (2.0,))
     c += coins_line(3.0, -26, -22, 2) + coins_line(-3.0, -6, -2, 2)
-    c.append(bar("HighBar", -TRACK_HALF, TRACK_HALF, 10, 12.0))
+    # Across the whole road, high: it trims only a tower of about 37 boxes or more.
+    c.append(bar("HighBar", -TRACK_HALF, TRACK_HALF, 24, 20.0))
     return chunk("Chunk_Slalom", c, seed=6)
 
 
@@ -454,7 +463,8 @@ TOWER = dict(
     topDrag=0.075, topForceScale=1.0, topWindScale=0.8, topWindSpeed=0.8, topBalanceLoss=0.5,
     drag=0.075, forceScale=0.5, zSway=0.075, stiffness=0.5, wobble=0.1,
     difficultyWindScale=0.1, difficultyWindSpeed=0.5, BreakDistanceZ=2.0,
-    breakAngles=[[0, 15, 0, 0], [50, 1, 0, 0]],
+    # The lean a box bears, from 18 degrees at the bottom to 3 at box 60: tall towers last.
+    breakAngles=[[0, 18, 0, 0], [60, 3, 0, 0]],
 )
 
 
@@ -511,6 +521,8 @@ def main_camera():
             comp("BoxCollider", size=[8, 8, 0.1], isTrigger=True),
             comp("StartGame", Slider="/MainMenuCanvas/HowToPlay/Hand"),
         ]),
+        # The daily track's attempts, best of the day and its ghost.
+        obj("DailyKeeper", components=[comp("DailyRunKeeper")]),
     ])
 
 
@@ -558,9 +570,29 @@ def main_menu():
         switch("Sound", "SoundOn", "SOUND", 590),
         switch("Music", "MusicOn", "MUSIC", 528),
         switch("Haptics", "HapticsOn", "HAPTICS", 466),
+        # Off and three opacities of the daily track's ghosts, one press each.
+        anchored(image("Ghosts", (235, 528, 0), (220, 52), (0.05, 0.08, 0.2, 0.35), radius=26,
+                       components=[comp("GhostSetting")], children=[
+            label("State", "GHOSTS 40%", (0, 0, 0), size=26, color=(1, 1, 1, 0.95)),
+        ]), *TOP_RIGHT),
         label("Title", "SWAYSTACK", (0, 390, 0), size=88, color=(1, 1, 1, 1), outline=(0.1, 0.15, 0.35, 0.8)),
         label("Subtitle", "stack high, sway low", (0, 320, 0), size=34, color=(1, 0.95, 0.8, 1)),
         label("Level", "LEVEL : 1", (0, 230, 0), size=52, color=(1, 0.85, 0.25, 1)),
+        # The records kept and what the next purchase needs.
+        obj("Records", position=(0, 172, 0), components=[comp("MenuRecords")], children=[
+            label("Best", "BEST 0   HEIGHT 0", (0, 0, 0), size=30, color=(1, 1, 1, 0.95)),
+            label("Next", "NEXT:", (0, -36, 0), size=24, color=(1, 0.95, 0.75, 0.95)),
+        ]),
+        # Above the middle of the screen, which a tap to start is free to hit.
+        menu_button("Daily", (-80, 68, 0), (380, 84), (0.95, 0.45, 0.2, 0.9),
+                    comp("DailyButton", LevelLabel="/MainMenuCanvas/Level"), [
+            label("Caption", "DAILY TRACK", (0, 13, 0), size=32),
+            label("Standing", "LEVEL 1  TRIES 0  STREAK 0", (0, -21, 0), size=19, color=(1, 1, 1, 0.9)),
+        ]),
+        menu_button("Shop", (195, 68, 0), (140, 84), (0.2, 0.55, 0.95, 0.9),
+                    comp("ShopButton", Panel="/ShopCanvas/Panel", Action="open"), [
+            label("Caption", "SHOP", (0, 0, 0), size=34),
+        ]),
         anchored(coin_counter("Coins", (200, 580, 0)), *TOP_RIGHT),
         sprite("HowToPlay", "box", (0, -240, 0), (420, 36), (1, 1, 1, 0.55), children=[
             sprite("Hand", "hand", (0, -20, 0), (110, 110), (1, 1, 1, 1), components=[
@@ -568,6 +600,44 @@ def main_menu():
         ]),
         label("TapToStart", "TAP TO START", (0, -420, 0), size=58, components=[comp("AnimateTapToContinue")]),
     ], order=1)
+
+
+def menu_button(name, position, size, color, behaviour, children):
+    """A rounded button of the menu; its behaviour takes the press, so the tap does not start the run."""
+    return image(name, position, size, color, radius=size[1] / 2, components=[behaviour], children=children)
+
+
+def shop_button(name, action, position, size, color, text, text_size=36):
+    return menu_button(name, position, size, color, comp("ShopButton", Panel="/ShopCanvas/Panel", Action=action), [
+        label("Caption", text, (0, 0, 0), size=text_size),
+    ])
+
+
+def shop():
+    """The shop's page: one item at a time, previewed, with its price and a buy or wear button."""
+    return canvas("ShopCanvas", [
+        # Swallows every press that misses a button, so nothing reaches the run's start.
+        screen_fill("Dim", (0.03, 0.04, 0.1, 0.3), components=[comp("ShopButton", Panel="/ShopCanvas/Panel", Action="")]),
+        # Above the runner, who wears the outfit looked at: the preview.
+        image("Panel", (0, 200, 0), (600, 640), (0.12, 0.14, 0.25, 0.94), radius=36, components=[
+            comp("ShopPanel", Page="/ShopCanvas", ItemName="/ShopCanvas/Panel/Name", ItemKind="/ShopCanvas/Panel/Kind",
+                 ItemState="/ShopCanvas/Panel/State", Coins="/ShopCanvas/Panel/Coins",
+                 Action="/ShopCanvas/Panel/Act", SwatchMain="/ShopCanvas/Panel/SwatchMain",
+                 SwatchAccent="/ShopCanvas/Panel/SwatchAccent"),
+        ], children=[
+            label("Title", "SHOP", (0, 268, 0), size=56, color=(1, 0.85, 0.3, 1)),
+            coin_counter("Coins", (-30, 210, 0)),
+            label("Kind", "OUTFIT  1 / 10", (0, 155, 0), size=26, color=(1, 1, 1, 0.8)),
+            label("Name", "CLASSIC", (0, 102, 0), size=54),
+            sprite("SwatchMain", "box", (-62, 0, 0), (110, 110), (1, 1, 1, 1)),
+            sprite("SwatchAccent", "box", (62, 0, 0), (110, 110), (1, 1, 1, 1)),
+            label("State", "OWNED", (0, -92, 0), size=28, color=(1, 0.95, 0.75, 1)),
+            shop_button("Prev", "prev", (-210, 0, 0), (96, 96), (1, 1, 1, 0.2), "<", 52),
+            shop_button("Next", "next", (210, 0, 0), (96, 96), (1, 1, 1, 0.2), ">", 52),
+            shop_button("Act", "act", (0, -170, 0), (340, 80), (0.2, 0.75, 0.35, 0.95), "BUY"),
+            shop_button("Back", "close", (0, -262, 0), (240, 64), (1, 1, 1, 0.2), "BACK", 30),
+        ]),
+    ], active=True, order=5)
 
 
 def in_game():
@@ -692,7 +762,7 @@ def scene():
         ground(40, z=-20),
         rails(40, z=-20),
         start_chunk(),
-        main_menu(), in_game(), end_game(), game_over(),
+        main_menu(), in_game(), end_game(), game_over(), shop(),
         level_theme(),
         obj("AdsManager", components=[comp("AdsManager", AdsKey="swaystack-local-7f3a", SimulatedFillRate=0.9,
                                            SimulatedLatency=0.8, InterstitialAutoClose=0)]),

@@ -31,8 +31,11 @@ EM_JS(void, web_canvas_rect, (double* out), {
 
 }  // namespace
 
-WebFrontEnd::WebFrontEnd(Engine& engine, std::function<void(Engine&)> beforeFrame) : _engine(engine), _core(engine) {
-    if (beforeFrame) _steps.before = [before = std::move(beforeFrame)](Engine& e, float) { before(e); };
+WebFrontEnd::WebFrontEnd(Engine& engine, std::function<void(Engine&, float)> beforeFrame,
+                         std::function<void(Engine&)> afterFrame)
+    : _engine(engine), _core(engine) {
+    _steps.before = std::move(beforeFrame);
+    _steps.after = std::move(afterFrame);
 }
 
 bool WebFrontEnd::Start(std::string& error) {

@@ -1,11 +1,11 @@
 // WebFrontEnd: the game in a browser page. The counterpart of the SDL window
 // (render/Window.cpp) on the page's <canvas id="canvas">, around the same
-// FrontEndCore (frame composition, press routing, pause, render quality): a
-// WebGL2 context for the same GLES3 renderer, the canvas's backing size taken from its size on the
-// page times the device pixel ratio (so rotating a phone or zooming re-sizes
-// it), touch and mouse as the one pointer, the page's visibility as the
-// application's focus, and a requestAnimationFrame loop that steps the engine
-// and draws.
+// FrontEndCore (frame composition, press routing, pause, render quality). The
+// page supplies what differs: a WebGL2 context for the same GLES3 renderer,
+// the canvas's backing size taken from its size on the page times the device
+// pixel ratio (so rotating a phone or zooming re-sizes it), touch and mouse as
+// the one pointer, the page's visibility as the application's focus, and a
+// requestAnimationFrame loop that steps the engine and draws.
 //
 // Presses go through the same routing as the desktop window's (ads, the pause
 // control, then the game). Keys (desktop browsers): Esc pauses and resumes, F3
@@ -32,7 +32,10 @@ class Engine;
 
 class WebFrontEnd {
 public:
-    WebFrontEnd(Engine& engine, std::function<void(Engine&)> beforeFrame);
+    // beforeFrame runs right before each engine frame with its step, afterFrame
+    // right after it (the replay recorder's two hooks).
+    WebFrontEnd(Engine& engine, std::function<void(Engine&, float dt)> beforeFrame,
+                std::function<void(Engine&)> afterFrame = {});
     WebFrontEnd(const WebFrontEnd&) = delete;
     WebFrontEnd& operator=(const WebFrontEnd&) = delete;
 

@@ -4,16 +4,29 @@
 // scene loads, like --level), ?seed=S and ?autopilot=1, as the desktop game's
 // options do, ?mute=1 as --mute does, and ?fixedstep=1 (1/60 s of game time per
 // drawn frame, as in the desktop's screenshot runs).
+//
+// The page records the visit as the desktop window does (app/RunKeeper.h):
+// after each run the session up to its end is kept in the page's memory, and
+// window.swaystack.lastRun() (the page's "Save last run" link) hands it out as
+// a .swayreplay file that the desktop game and scripts/web-verify.sh verify.
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/Autopilot.h"
+#include "app/DailyLaunch.h"
 #include "app/GameSetup.h"
+#include "app/GameStateHash.h"
+#include "app/ReplayRecorder.h"
+#include "app/RunKeeper.h"
 #include "audio/PlanarFeed.h"
+#include "daily/DailyDate.h"
 #include "platform/Engine.h"
 #include "web/PageState.h"
 #include "web/VibrationHaptics.h"
@@ -48,6 +61,9 @@ std::unique_ptr<WebGameSound> g_sound;
 std::unique_ptr<WebFrontEnd> g_front;
 Autopilot g_pilot;
 std::string g_state;
+ReplayRecorder g_recorder;
+std::unique_ptr<RunKeeper> g_keeper;
+std::string g_replayText;
 
 }  // namespace
 
@@ -55,6 +71,33 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* swaystack_state() {
     if (!g_game || !g_front) return "{\"screen\": \"loading\"}";
     g_state = DescribePage(*g_game->engine, *g_front, g_sound.get());
     return g_state.c_str();
+}
+
+// The replay of the last run the page kept (the session up to that run's end);
+// before any run has ended, the session so far, ended at the current frame.
+// Empty when there is nothing to give (the game never started).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* swaystack_last_run() {
+    g_replayText.clear();
+    if (!g_game || !g_keeper) return "";
+    std::ifstream kept(g_keeper->LastPath(), std::ios::binary);
+    if (!kept) {
+        // Written between frames, so the end hash is the state the last frame left.
+        const std::string dir = g_game->engine->dataDirectory + "/replays";
+        const std::string soFar = dir + "/so-far.swayreplay";
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        std::string error;
+        if (!SaveReplay(g_recorder.Recording(), g_recorder.Frames(), GameStateHash(*g_game->engine), "unfinished",
+                        soFar, error)) {
+            g_game->engine->log.Write("replay: " + error);
+            return "";
+        }
+        kept.open(soFar, std::ios::binary);
+    }
+    std::ostringstream text;
+    text << kept.rdbuf();
+    g_replayText = text.str();
+    return g_replayText.c_str();
 }
 
 // Starts a new measure of the sound's level (the page state's audio peak and rms).
@@ -75,6 +118,9 @@ int main() {
     const bool autopilot = web_query_int("autopilot", 0) != 0;
     const bool fixedStep = web_query_int("fixedstep", 0) != 0;
     const bool muted = web_query_int("mute", 0) != 0;
+    // ?daily=1 opens on today's daily track; ?ghosts=0 hides the ghosts for the visit.
+    SetUpDailyLaunch(options, web_query_int("daily", 0) != 0 ? static_cast<int>(DailyDate::TodayUtc()) : 0,
+                     web_query_int("ghosts", 1) == 0);
 
     std::vector<std::string> errors;
     g_game = CreateGame(options, errors, std::make_unique<VibrationHaptics>());
@@ -84,11 +130,26 @@ int main() {
         web_show_error(text.c_str());
         return 2;
     }
+    std::string recordError;
+    if (!g_recorder.Begin(*g_game, "", recordError)) {
+        // The game plays on; only the export of its runs is missing.
+        std::fprintf(stderr, "swaystack: %s\n", recordError.c_str());
+    } else {
+        g_keeper = std::make_unique<RunKeeper>(g_recorder, g_game->engine->dataDirectory);
+    }
     g_sound = std::make_unique<WebGameSound>(*g_game->engine, muted);
-    g_front = std::make_unique<WebFrontEnd>(*g_game->engine, [autopilot](Engine& e) {
-        if (autopilot) g_pilot.BeforeFrame(e);
-        g_sound->Sync();
-    });
+    g_front = std::make_unique<WebFrontEnd>(
+        *g_game->engine,
+        [autopilot](Engine& e, float dt) {
+            if (autopilot) g_pilot.BeforeFrame(e);
+            if (g_recorder.Active()) g_recorder.BeforeFrame(e, dt);
+            g_sound->Sync();
+        },
+        [](Engine& e) {
+            if (!g_recorder.Active()) return;
+            g_recorder.AfterFrame(e);
+            if (g_keeper) g_keeper->AfterFrame(e);
+        });
     g_front->SetHoldListener([](bool held) { g_sound->SetPaused(held); });
     g_front->SetFixedStep(fixedStep);
     std::string error;

@@ -214,5 +214,70 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"ReplayWithTheAutopilot", {"--headless", "--replay", "a", "--autopilot"}, "excludes"},
         Refusal{"ReplayWithADataDir", {"--headless", "--replay", "a", "--data-dir", "d"}, "excludes"},
         Refusal{"CheckSceneWhileReplaying", {"--check-scene", "a.json", "--replay", "b"}, "excludes"},
-        Refusal{"PanelHeadless", {"--headless", "--panel"}, "excludes"}),
+        Refusal{"PanelHeadless", {"--headless", "--panel"}, "excludes"},
+        // The board picks the seed, and a run on it is the board's own.
+        Refusal{"ServerWithoutPlayer", {"--headless", "--server", "http://127.0.0.1:8080"}, "requires"},
+        Refusal{"PlayerWithoutServer", {"--headless", "--player", "ann"}, "requires"},
+        Refusal{"ServerWithASeed", {"--headless", "--server", "http://x", "--player", "a", "--seed", "4"}, "excludes"},
+        Refusal{"ServerWithAReplay", {"--headless", "--server", "http://x", "--player", "a", "--replay", "r"},
+                "excludes"},
+        Refusal{"ServerWithAScreenshot",
+                {"--server", "http://x", "--player", "a", "--screenshot", "s.png", "--frames", "2"}, "excludes"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, DailyTakesADateOrToday) {
+    CommandLine dated = Parse({"--headless", "--daily", "2027-01-04", "--autopilot"});
+    ASSERT_EQ(dated.mode, CommandLine::Mode::Headless) << dated.err;
+    EXPECT_EQ(dated.headless.dailyDay, 20822);
+    CommandLine today = Parse({"--daily", "--headless"});
+    ASSERT_EQ(today.mode, CommandLine::Mode::Headless) << today.err;
+    EXPECT_GT(today.headless.dailyDay, 20000);
+    CommandLine window = Parse({"--daily", "2027-01-05"});
+    ASSERT_EQ(window.mode, CommandLine::Mode::Window) << window.err;
+    EXPECT_EQ(window.windowed.dailyDay, 20823);
+    EXPECT_EQ(Parse({"--headless"}).headless.dailyDay, 0);
+}
+
+struct Refused {
+    std::vector<std::string> args;
+    const char* says;
+};
+
+class CommandLineRefuses : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(CommandLineRefuses, WithExitCode2AndAReason) {
+    CommandLine cl = Parse(GetParam().args);
+    ASSERT_EQ(cl.mode, CommandLine::Mode::Exit);
+    EXPECT_EQ(cl.exitCode, kExitBadInput);
+    EXPECT_NE(cl.err.find(GetParam().says), std::string::npos) << cl.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DailyShopGhosts, CommandLineRefuses,
+    ::testing::Values(Refused{{"--daily", "2027-02-29"}, "not a day of the calendar"},
+                      Refused{{"--daily", "04/01/2027"}, "YYYY-MM-DD"},
+                      Refused{{"--daily", "1999-12-31"}, "between"},
+                      Refused{{"--daily", "2027-01-04", "--seed", "3"}, "excludes"},
+                      Refused{{"--daily", "2027-01-04", "--level", "3"}, "excludes"},
+                      Refused{{"--shop", "--headless"}, "excludes"},
+                      Refused{{"--buy", "outfit-mint", "--shop"}, "excludes"},
+                      Refused{{"--buy"}, "--buy"},
+                      Refused{{"--ghosts", "maybe"}, "--ghosts"}),
+    [](const ::testing::TestParamInfo<Refused>& i) { return "case" + std::to_string(i.index); });
+
+TEST(CommandLine, ShopAndBuyTakeTheDataDirectory) {
+    CommandLine shop = Parse({"--shop", "--data-dir", "/tmp/d"});
+    ASSERT_EQ(shop.mode, CommandLine::Mode::Shop) << shop.err;
+    EXPECT_EQ(shop.shopDataDirectory, "/tmp/d");
+    CommandLine buy = Parse({"--buy", "boxes-neon"});
+    ASSERT_EQ(buy.mode, CommandLine::Mode::Buy) << buy.err;
+    EXPECT_EQ(buy.buyItem, "boxes-neon");
+}
+
+TEST(CommandLine, GhostsOffHidesThemForTheRunOnly) {
+    CommandLine cl = Parse({"--headless", "--ghosts", "off"});
+    ASSERT_EQ(cl.mode, CommandLine::Mode::Headless) << cl.err;
+    EXPECT_TRUE(cl.headless.ghostsHidden);
+    EXPECT_FALSE(Parse({"--ghosts", "on"}).windowed.ghostsHidden);
+    EXPECT_FALSE(Parse({}).windowed.ghostsHidden);
+}

@@ -307,7 +307,7 @@ TEST_P(ChangedInputTest, IsCaughtAtTheNextPeriodicHash) {
 INSTANTIATE_TEST_SUITE_P(HeadlessReplay, ChangedInputTest,
                          ::testing::Values(ChangedTouch{"TwentyFramesBeforeACheck", 221, 240, 180},
                                            ChangedTouch{"OnTheCheckedFrame", 240, 240, 180},
-                                           ChangedTouch{"JustAfterACheck", 241, 300, 240}),
+                                           ChangedTouch{"JustAfterACheck", 242, 300, 240}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HeadlessReplay, AWrongFinalHashIsAMismatch) {

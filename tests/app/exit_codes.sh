@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The executable's exit codes as a caller sees them: 0 done, 2 bad input,
 # 3 no window available, 6 a replay refused, 7 a replay that diverged,
-# 8 a data directory another game is using. Usage: exit_codes.sh path/to/swaystack source-dir
+# 8 a data directory another game is using, 9 a purchase beyond the coins. Usage: exit_codes.sh path/to/swaystack source-dir
 set -u
 game="$1"
 src="$2"
@@ -99,6 +99,20 @@ mkdir -p "$tmp/linked" "$tmp/elsewhere"
 : > "$tmp/elsewhere/lock"
 ln -s "$tmp/elsewhere/lock" "$tmp/linked/instance.lock"
 expect 8 flock "$tmp/elsewhere/lock" "$game" --headless --autopilot --seed 3 --data-dir "$tmp/linked"
+
+# The daily track and the shop: a bad date is bad input; --buy refuses with 9
+# when the coins do not reach, 2 for an unknown item, 8 on a directory in use.
+expect 0 "$game" --headless --autopilot --daily 2027-01-04 --data-dir "$tmp/daily"
+expect 0 "$game" --headless --autopilot --daily --data-dir "$tmp/daily"
+expect 2 "$game" --headless --daily 2027-02-30
+expect 2 "$game" --headless --daily 2027-01-04 --level 3
+expect 0 "$game" --shop --data-dir "$tmp/shop"
+expect 9 "$game" --buy outfit-gold --data-dir "$tmp/shop"
+expect 2 "$game" --buy no-such-item --data-dir "$tmp/shop"
+expect 0 "$game" --buy outfit-classic --data-dir "$tmp/shop"
+mkdir -p "$tmp/shop-busy"
+expect 8 flock "$tmp/shop-busy/instance.lock" "$game" --buy outfit-mint --data-dir "$tmp/shop-busy"
+expect 2 "$game" --shop --headless
 
 if [ "$fails" -ne 0 ]; then exit 1; fi
 echo "exit codes as documented"

@@ -114,7 +114,7 @@ TEST(MenuSwitches, ASwitchForAnyOtherStoredKeyIsRefused) {
     ASSERT_TRUE(data);
     ValidateSceneData(*data, errors);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("Key must be SoundOn, MusicOn or HapticsOn; it is \"CoinsSaved\""), std::string::npos)
+    EXPECT_NE(errors[0].find("Key must be SoundOn, MusicOn, HapticsOn or GhostsOn; it is \"CoinsSaved\""), std::string::npos)
         << errors[0];
 }
 

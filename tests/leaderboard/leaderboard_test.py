@@ -224,6 +224,17 @@ class Protocol(unittest.TestCase):
         self.assertEqual(mine[0]["score"], summary["score"])
         self.assertEqual(mine[0]["rank"], summary["rank"])
 
+    def test_without_a_board_the_headless_run_is_played_and_says_unsent(self):
+        out = subprocess.run([os.path.join(BUILD, "swaystack"), "--headless", "--autopilot", "--server",
+                              "http://127.0.0.1:%d" % free_port(), "--player", "Offline Olga"],
+                             capture_output=True, text=True)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        summary = json.loads(out.stdout.strip().splitlines()[-1])
+        self.assertEqual(summary["verdict"], "unsent")
+        self.assertIn("did not answer", summary["reason"])
+        self.assertEqual(summary["result"], "finish")
+        self.assertNotIn("rank", summary)
+
     def test_tokens_carry_a_fresh_seed_the_version_and_an_expiry(self):
         a = FAST.request("POST", "/v1/runs/start", {"player": "ann", "level": 1})[1]
         b = FAST.request("POST", "/v1/runs/start", {"player": "ann", "level": 1})[1]

@@ -53,6 +53,35 @@ TEST_F(EngineTest, FrameRunsPhasesInOrderWithFixedStepsFromTheAccumulator) {
     EXPECT_EQ(g_trace, (std::vector<std::string>{"a.fixed", "a.frame", "a.late"}));
 }
 
+// Handlers a class has, declared by itself or by a base between it and Behaviour.
+class FrameOnly : public BehaviourOf<FrameOnly> {
+public:
+    static constexpr const char* kClassName = "FrameOnly";
+    void OnFrame() override { g_trace.push_back("frameonly.frame"); }
+};
+class LateBase : public Behaviour {
+public:
+    void OnLateFrame() override { g_trace.push_back("late.late"); }
+};
+class LateAndFixed : public ComponentOf<LateAndFixed, LateBase> {
+public:
+    static constexpr const char* kClassName = "LateAndFixed";
+    void OnFixedStep() override { g_trace.push_back("late.fixed"); }
+};
+
+TEST_F(EngineTest, OnlyTheHandlersAClassHasAreCalled) {
+    EXPECT_EQ(FrameOnly().Handlers(), unsigned{Behaviour::kFrameHandler});
+    EXPECT_EQ(Tracer().Handlers(),
+              unsigned{Behaviour::kFixedStepHandler | Behaviour::kFrameHandler | Behaviour::kLateFrameHandler});
+    // Not made by BehaviourOf: every handler is called, as it always was.
+    EXPECT_EQ(LateAndFixed().Handlers(),
+              unsigned{Behaviour::kFixedStepHandler | Behaviour::kFrameHandler | Behaviour::kLateFrameHandler});
+    engine.scene.Create("f")->Add<FrameOnly>();
+    engine.scene.Create("l")->Add<LateAndFixed>();
+    engine.Frame(0.02f);
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"late.fixed", "frameonly.frame", "late.late"}));
+}
+
 class StepClock : public BehaviourOf<StepClock> {
 public:
     static constexpr const char* kClassName = "StepClock";

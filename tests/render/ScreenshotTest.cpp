@@ -445,7 +445,7 @@ TEST_F(ScreenshotTest, AnInterstitialCoversTheGameWithItsCloseControl) {
               cy = static_cast<int>((close.y0 + close.y1) * 0.5f);
     // Off the cross's stroke but inside the white disc.
     EXPECT_GT(ad.Luma(cx + 25, ad.height - 1 - cy), 220.0f) << "no close control";
-    // Around the card the game shows only dimly.
+    // Around the card the game does not show.
     double plainSum = 0, adSum = 0;
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < ad.width; ++x) {
@@ -453,6 +453,15 @@ TEST_F(ScreenshotTest, AnInterstitialCoversTheGameWithItsCloseControl) {
             adSum += ad.Luma(x, ad.height - 100 - y);
         }
     EXPECT_LT(adSum, plainSum * 0.35);
+    // Not at all: left of the close control, above the card, every pixel is the
+    // ad's backdrop (0.03, 0.04, 0.09), whatever the scene under it would be.
+    int other = 0;
+    for (int y = 100; y < 160; ++y)
+        for (int x = 0; x < ad.width * 2 / 3; ++x) {
+            const uint8_t* p = &ad.rgb[(static_cast<size_t>(y) * ad.width + x) * 3];
+            if (std::abs(p[0] - 8) > 2 || std::abs(p[1] - 10) > 2 || std::abs(p[2] - 23) > 2) ++other;
+        }
+    EXPECT_EQ(other, 0) << "pixels of the game showing through the ad";
     // The banner runs along the bottom, dark, under the dim.
     EXPECT_LT(ad.Luma(ad.width / 2, ad.height - 5), 40.0f);
 }

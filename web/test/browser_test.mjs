@@ -3,7 +3,8 @@
 // start, drags to steer, checks that the run goes on, reloads and checks that
 // the stored level is still there; last, lets the autopilot play for a picture
 // of a run, and hides and shows the page during it (pause). Screenshots: menu.png, steer.png
-// (after the drag), run.png (the autopilot's run).
+// (after the drag), run.png (the autopilot's run); the page's export of that
+// run's replay: exported.swayreplay.
 //
 // Sound: the browser holds it until the first gesture; then the run is heard
 // (the level the game sent to Web Audio, and what a listener on its node
@@ -13,8 +14,9 @@
 // isolated (an audio worklet plays), and once without (a script processor);
 // a browser without Web Audio plays on silent.
 //
-// Render quality: chosen from the frame times on a real-time page, fixed by
-// the stored RenderQuality, the top level on a fixed-step page.
+// Render quality: chosen from the frame times on a real-time page, starting
+// where the last visit settled, fixed by the stored RenderQuality, the top
+// level on a fixed-step page.
 //
 //   node browser_test.mjs BUILD_DIR [SCREENSHOT_DIR]
 //
@@ -184,15 +186,32 @@ try {
   check(s.audio && s.audio.open && s.audio.context === "suspended" && s.audio.sent === 0,
         "before any gesture the browser holds the sound", JSON.stringify(s.audio));
 
-  // Render quality: the page starts at the top level and the governor steps
-  // down when the median frame of a window takes more than 108% of the
-  // display's pace, as a software renderer's 780 x 1688 frames here do.
-  s = await waitFor(page, "the automatic quality choice", (st) => st.quality < 6, 90000);
+  // Render quality: a first visit starts at the cheapest level (0) and the
+  // governor judges windows of frames from there: it steps up after windows
+  // well inside the display's pace, and holds where the median frame takes
+  // more than 108% of it, as a software renderer's 780 x 1688 frames here do.
+  const qualityChanges = () => consoleLines.filter((t) => t.includes("render: quality level"));
+  check(qualityChanges().length > 0 || s.quality === 0, "a first visit starts at render quality level 0",
+        `level ${s.quality}`);
+  s = await waitFor(page, "the automatic quality choice", (st) => st.frameLoad > 0, 90000);
   {
-    const changes = consoleLines.filter((t) => t.includes("render: quality level"));
+    const changes = qualityChanges();
     const first = /quality level (\d) of 6 \(a median frame took (\d+)%/.exec(changes[0] || "");
-    check(s.qualityAuto && first && Number(first[1]) < 6 && Number(first[2]) > 108,
-          "the page picks its render quality from its frame times", `${changes[0]}; now level ${s.quality}`);
+    const judged = first ? Number(first[1]) > 0 || Number(first[2]) > 108 : s.quality === 0;
+    check(s.qualityAuto && judged, "the page picks its render quality from its frame times",
+          `${changes[0] || "no change"}; now level ${s.quality}, a median frame at ${(s.frameLoad * 100).toFixed(0)}% of the pace`);
+  }
+  // Where it settled is kept, and the next visit starts there (before its
+  // first judgement, 30 frames of warm-up and a window of 12).
+  await page.goto(base, { waitUntil: "load" });
+  s = await waitFor(page, "the next visit's first frames", (st) => st.frames > 0);
+  {
+    const kept = await inPage('window.localStorage.getItem("swaystack:RenderQualitySettled")');
+    const named = ["0", ...qualityChanges().map((t) => /quality level (\d)/.exec(t)[1])];
+    check(kept !== null && named.includes(kept), "the level the page settled at is kept",
+          `kept ${kept}; the levels it held: ${named.join(", ")}`);
+    check(s.frames > 30 || s.quality === Number(kept), "the next visit starts where the last one settled",
+          `level ${s.quality} at frame ${s.frames}, kept ${kept}`);
   }
   // A level kept in the stored setting RenderQuality holds however slow the frames are.
   await inPage('window.localStorage.setItem("swaystack:RenderQuality", "3")');
@@ -270,9 +289,11 @@ try {
   // A key pressed on the page is the gesture that lets it play sound; the
   // game does nothing with this one.
   const startHeard = async (url) => {
-    const from = consoleLines.length;
     await page.goto(base + url, { waitUntil: "load" });
     await waitFor(page, "the page", (st) => st.frames > 2);
+    // Counted from the new page's first frames: the page before may still have
+    // logged cues while it was being left.
+    const from = consoleLines.length;
     await page.keyboard.press("KeyA");
     await waitFor(page, "the sound to start", (st) => st.audio.context === "running", 30000);
     await listen();
@@ -284,6 +305,18 @@ try {
   const run = await shot(page, "run.png");
   check(run.stats.colours > 40 && run.stats.varied > 0.2, "the autopilot's run is drawn",
         `${s.boxes} boxes at z ${s.playerZ.toFixed(0)}, ${run.stats.colours} colours, ${run.file}`);
+  {
+    // The page hands out the replay of the visit so far ("Save last run"); the
+    // desktop game verifies it (scripts/replay-cross-check.sh plays exported.swayreplay).
+    const text = await inPage("window.swaystack.lastRun()");
+    const exported = path.join(shotDir, "exported.swayreplay");
+    fs.writeFileSync(exported, text || "");
+    check(typeof text === "string" && text.startsWith("swaystack-replay ") && /\nsimulation \d+\n/.test(text) &&
+          /\nend \d+ [0-9a-f]{16} /.test(text),
+          "the page exports the replay of its run", `${(text || "").length} bytes in ${exported}`);
+    const link = await inPage('getComputedStyle(document.getElementById("save-run")).display');
+    check(link !== "none", "the page shows its \"Save last run\" link", `display ${link}`);
+  }
   {
     const pickUps = cues(consoleLines, from, "box picked up");
     const heard = await inPage("window.heardPeak");
