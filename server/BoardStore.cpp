@@ -241,7 +241,8 @@ std::optional<ClaimedJob> ClaimJob(PgConnection& db, int version, const std::str
     if (!c.Null(0, 2)) job.wallSeconds = c.Double(0, 2);
     PgResult r = db.Exec(
         "SELECT r.player, r.level, r.seed, r.version, r.claimed_score, r.claimed_boxes, r.claimed_height, p.body, "
-        "r.daily_day - DATE '1970-01-01' FROM runs r JOIN replays p ON p.run_id = r.run_id WHERE r.run_id = $1",
+        "floor(extract(epoch FROM r.started_at) / 86400)::bigint, r.daily_day - DATE '1970-01-01' "
+        "FROM runs r JOIN replays p ON p.run_id = r.run_id WHERE r.run_id = $1",
         {job.runId});
     if (r.Rows() == 0) {
         // A job without its run cannot be played; drop it rather than claim it forever.
@@ -256,7 +257,8 @@ std::optional<ClaimedJob> ClaimJob(PgConnection& db, int version, const std::str
     job.claimedBoxes = static_cast<int>(r.Int(0, 5));
     job.claimedHeight = static_cast<int>(r.Int(0, 6));
     job.replay = r.Text(0, 7);
-    if (!r.Null(0, 8)) job.dailyDay = r.Int(0, 8);
+    job.startedDay = r.Int(0, 8);
+    if (!r.Null(0, 9)) job.dailyDay = r.Int(0, 9);
     return job;
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -71,18 +72,28 @@ nlohmann::json PlayInChild(const ClaimedJob& job, const CheckLimits& limits, con
     if (replay.stored != fresh)
         return reject(job.dailyDay ? "the replay of a daily run does not start from a fresh store"
                                    : "the replay does not start from a fresh store at level " + std::to_string(job.level));
-    // The calendar day the game took as today is whatever day the run was played;
-    // every other class-wide value must be a fresh program's, the daily track not in
-    // play (a level run) or the run's day's track in play at its level (a daily run).
-    auto startValues = replay.classValues;
-    auto freshValues = ProgramStartClassValues();
-    startValues.erase("DailyTrack.Today");
-    freshValues.erase("DailyTrack.Today");
-    if (job.dailyDay) {
-        freshValues["DailyTrack.InPlay"] = std::to_string(job.dailyDay);
-        freshValues["StoredProgress.LevelInPlay"] = std::to_string(job.level);
+    // A fresh game's state, but for the calendar day it was started on (UTC days), which is the
+    // token's day, or one either side of it for a clock a little off.
+    std::map<std::string, std::string> start = replay.classValues;
+    const auto today = start.find("DailyTrack.Today");
+    if (today != start.end()) {
+        long long day = 0;
+        const auto [end, ec] = std::from_chars(today->second.data(), today->second.data() + today->second.size(), day);
+        // A daily run's game takes the day of its track as today.
+        const bool trackDay = job.dailyDay != 0 && day == job.dailyDay;
+        if (ec != std::errc() || end != today->second.data() + today->second.size() ||
+            (!trackDay && (day < job.startedDay - 1 || day > job.startedDay + 1)))
+            return reject("the replay's calendar day " + today->second + " is not the day its run was started on");
+        start.erase(today);
     }
-    if (startValues != freshValues)
+    std::map<std::string, std::string> freshClasses = ProgramStartClassValues();
+    freshClasses.erase("DailyTrack.Today");
+    // A daily run plays its day's track at the day's level; a level run has no daily track in play.
+    if (job.dailyDay) {
+        freshClasses["DailyTrack.InPlay"] = std::to_string(job.dailyDay);
+        freshClasses["StoredProgress.LevelInPlay"] = std::to_string(job.level);
+    }
+    if (start != freshClasses)
         return reject(job.dailyDay ? "the replay is not of this day's track from a fresh game's state"
                                    : "the replay does not start from a fresh game's state");
     if (!replay.ended) return reject("the replay has no end line, so its final state is unknown");
