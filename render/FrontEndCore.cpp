@@ -23,16 +23,22 @@ void FrontEndCore::ChooseQuality(bool steadyPictures, bool presentationSynced) {
     if (chosen == kQualityAuto && steadyPictures) {
         _quality = QualityGovernor(kTopQuality);
     } else {
-        const int settled = store ? store->Read(kSettledQualitySettingKey, -1) : -1;
-        _quality = QualityGovernor(chosen, settled >= 0 && settled <= kTopQuality ? settled : kFirstStartQuality);
+        _storedSettled = store ? store->Read(kSettledQualitySettingKey, -1) : -1;
+        const bool known = _storedSettled >= 0 && _storedSettled <= kTopQuality;
+        _quality = QualityGovernor(chosen, known ? _storedSettled : kFirstStartQuality);
     }
     _quality.SetPresentationSynced(presentationSynced);
 }
 
 bool FrontEndCore::JudgeFrame(double seconds, double budget) {
-    if (!_quality.AddFrame(seconds, budget)) return false;
-    if (_storeSettled) _engine.settings->Write(kSettledQualitySettingKey, _quality.Level());
-    return true;
+    const bool changed = _quality.AddFrame(seconds, budget);
+    // Once a window of frames was judged, the level it holds is where this
+    // display settles, whether it changed or not.
+    if (_storeSettled && _quality.LastMedian() > 0 && _storedSettled != _quality.Level()) {
+        _storedSettled = _quality.Level();
+        _engine.settings->Write(kSettledQualitySettingKey, _storedSettled);
+    }
+    return changed;
 }
 
 void FrontEndCore::FrameShown(double interval, double work) {

@@ -68,9 +68,9 @@ public:
     // vertical sync paces the frames (see QualityGovernor).
     void ChooseQuality(bool steadyPictures, bool presentationSynced);
     // Judges one displayed frame for the quality governor (see
-    // QualityGovernor::AddFrame). True when the level changed (then the new
-    // level is stored as the settled one); the platform says so in the log in
-    // its own terms.
+    // QualityGovernor::AddFrame). True when the level changed; the platform
+    // says so in the log in its own terms. Once a window was judged, the level
+    // is kept in the store as the settled one.
     bool JudgeFrame(double seconds, double budget);
     const QualityGovernor& Quality() const { return _quality; }
 
@@ -132,6 +132,7 @@ private:
     bool _focusPaused = false;
     bool _paused = false;  // this frame's pause, as Advance saw it (what Draw shows)
     bool _storeSettled = false;  // the governor adapts: the level it settles at is kept
+    int _storedSettled = -1;     // the settled level the store holds (-1: none)
     double _shownSeconds = 0;    // frame intervals so far, up to the first second
     int _shownFrames = 0;
 };

@@ -41,13 +41,14 @@ const QualityLevel& QualityFor(int level);
 inline constexpr const char* kQualitySettingKey = "RenderQuality";
 inline constexpr int kQualityAuto = -1;
 // The level the governor settled at when this display last drew the game
-// (written at each change of level); where the next start begins. Not part
-// of the game's state: a replay's hash leaves it out.
+// (written once its first window of frames was judged, and at each change of
+// level); where the next start begins. Not part of the game's state: a
+// replay's hash leaves it out.
 inline constexpr const char* kSettledQualitySettingKey = "RenderQualitySettled";
-// Where a first start begins, before anything was settled: a level cheap
-// enough for a software rasteriser, so the first second already plays
-// smoothly; the governor climbs from there where the machine has room.
-inline constexpr int kFirstStartQuality = 2;
+// Where a first start begins, before anything was settled: the cheapest
+// level, so that even a software rasteriser plays its first second smoothly;
+// the governor climbs from there where the machine has room.
+inline constexpr int kFirstStartQuality = 0;
 // The environment variable that overrides the stored setting (tests, benchmarks):
 // "auto" or a level number.
 inline constexpr const char* kQualityEnvironment = "SWAYSTACK_QUALITY";

@@ -66,8 +66,13 @@ nlohmann::json PlayInChild(const ClaimedJob& job, const CheckLimits& limits) {
     const std::map<std::string, int> fresh{{StoredKeys::CurrentLevel, job.level}};
     if (replay.stored != fresh)
         return reject("the replay does not start from a fresh store at level " + std::to_string(job.level));
-    if (replay.classValues != ProgramStartClassValues())
-        return reject("the replay does not start from a fresh game's state");
+    // The calendar day the game took as today is whatever day the run was played;
+    // every other class-wide value must be a fresh program's, the daily track not in play.
+    auto startValues = replay.classValues;
+    auto freshValues = ProgramStartClassValues();
+    startValues.erase("DailyTrack.Today");
+    freshValues.erase("DailyTrack.Today");
+    if (startValues != freshValues) return reject("the replay does not start from a fresh game's state");
     if (!replay.ended) return reject("the replay has no end line, so its final state is unknown");
     if (replay.frames.size() > limits.maxFrames)
         return reject("the replay has " + std::to_string(replay.frames.size()) + " frames, more than the " +

@@ -280,6 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(QualityCase{"FirstStart", kQualityAuto, -1, false, true, kFirstStartQuality},
                       QualityCase{"SettledBefore", kQualityAuto, 5, false, true, 5},
                       QualityCase{"SettledAtTheBottom", kQualityAuto, 0, false, true, 0},
+                      QualityCase{"SettledOneAboveTheBottom", kQualityAuto, 1, false, true, 1},
                       QualityCase{"SettledOutOfRange", kQualityAuto, 42, false, true, kFirstStartQuality},
                       QualityCase{"ScreenshotIgnoresTheSettledLevel", kQualityAuto, 1, true, false, kTopQuality},
                       QualityCase{"FixedLevelWins", 3, 0, false, false, 3},
@@ -304,6 +305,18 @@ TEST_F(FrontEndCoreTest, EachChangeOfAnAdaptingLevelIsKeptAndTheNextStartBeginsT
     FrontEndCore next(engine);
     next.ChooseQuality(false, false);
     EXPECT_EQ(next.Quality().Level(), settled);
+}
+
+TEST_F(FrontEndCoreTest, AFirstStartKeepsItsLevelOnceAWindowOfFramesWasJudged) {
+    core.ChooseQuality(false, false);
+    ASSERT_EQ(core.Quality().Level(), kFirstStartQuality);
+    // The warm-up frames are not judged: nothing is kept yet.
+    for (int i = 0; i < QualityGovernor::kWarmUpFrames; ++i) core.JudgeFrame(0.2, 1.0 / 60);
+    EXPECT_EQ(engine.settings->Read(kSettledQualitySettingKey, -1), -1);
+    // Slow frames at the cheapest level: no change, but the level is where this display settles.
+    for (int i = 0; i < QualityGovernor::kWindow; ++i) EXPECT_FALSE(core.JudgeFrame(0.2, 1.0 / 60));
+    ASSERT_GT(core.Quality().LastMedian(), 0);
+    EXPECT_EQ(engine.settings->Read(kSettledQualitySettingKey, -1), kFirstStartQuality);
 }
 
 TEST_F(FrontEndCoreTest, AFixedLevelIsNeverTakenForASettledOne) {

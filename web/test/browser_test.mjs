@@ -186,19 +186,20 @@ try {
   check(s.audio && s.audio.open && s.audio.context === "suspended" && s.audio.sent === 0,
         "before any gesture the browser holds the sound", JSON.stringify(s.audio));
 
-  // Render quality: a first visit starts at level 2 and the governor moves
-  // from there: down when the median frame of a window takes more than 108% of
-  // the display's pace, as a software renderer's 780 x 1688 frames here do.
+  // Render quality: a first visit starts at the cheapest level (0) and the
+  // governor judges windows of frames from there: it steps up after windows
+  // well inside the display's pace, and holds where the median frame takes
+  // more than 108% of it, as a software renderer's 780 x 1688 frames here do.
   const qualityChanges = () => consoleLines.filter((t) => t.includes("render: quality level"));
-  check(qualityChanges().length > 0 || s.quality === 2, "a first visit starts at render quality level 2",
+  check(qualityChanges().length > 0 || s.quality === 0, "a first visit starts at render quality level 0",
         `level ${s.quality}`);
-  s = await waitFor(page, "the automatic quality choice", () => qualityChanges().length > 0, 90000);
+  s = await waitFor(page, "the automatic quality choice", (st) => st.frameLoad > 0, 90000);
   {
     const changes = qualityChanges();
     const first = /quality level (\d) of 6 \(a median frame took (\d+)%/.exec(changes[0] || "");
-    const judged = first && (Number(first[1]) > 2 || Number(first[2]) > 108);
+    const judged = first ? Number(first[1]) > 0 || Number(first[2]) > 108 : s.quality === 0;
     check(s.qualityAuto && judged, "the page picks its render quality from its frame times",
-          `${changes[0]}; now level ${s.quality}`);
+          `${changes[0] || "no change"}; now level ${s.quality}, a median frame at ${(s.frameLoad * 100).toFixed(0)}% of the pace`);
   }
   // Where it settled is kept, and the next visit starts there (before its
   // first judgement, 30 frames of warm-up and a window of 12).
@@ -206,9 +207,9 @@ try {
   s = await waitFor(page, "the next visit's first frames", (st) => st.frames > 0);
   {
     const kept = await inPage('window.localStorage.getItem("swaystack:RenderQualitySettled")');
-    const named = qualityChanges().map((t) => /quality level (\d)/.exec(t)[1]);
+    const named = ["0", ...qualityChanges().map((t) => /quality level (\d)/.exec(t)[1])];
     check(kept !== null && named.includes(kept), "the level the page settled at is kept",
-          `kept ${kept}; the changes named ${named.join(", ")}`);
+          `kept ${kept}; the levels it held: ${named.join(", ")}`);
     check(s.frames > 30 || s.quality === Number(kept), "the next visit starts where the last one settled",
           `level ${s.quality} at frame ${s.frames}, kept ${kept}`);
   }
@@ -288,9 +289,11 @@ try {
   // A key pressed on the page is the gesture that lets it play sound; the
   // game does nothing with this one.
   const startHeard = async (url) => {
-    const from = consoleLines.length;
     await page.goto(base + url, { waitUntil: "load" });
     await waitFor(page, "the page", (st) => st.frames > 2);
+    // Counted from the new page's first frames: the page before may still have
+    // logged cues while it was being left.
+    const from = consoleLines.length;
     await page.keyboard.press("KeyA");
     await waitFor(page, "the sound to start", (st) => st.audio.context === "running", 30000);
     await listen();
