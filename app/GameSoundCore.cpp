@@ -1,5 +1,6 @@
 #include "app/GameSoundCore.h"
 
+#include "app/RunnerSoundPlace.h"
 #include "app/StoredSoundSwitches.h"
 #include "audio/Effects.h"
 #include "audio/Mixer.h"
@@ -18,6 +19,7 @@ void GameSoundCore::Start(MixerLock* lock, bool muted) {
     Engine* e = &_engine;
     _player = std::make_unique<SoundPlayer>(
         *_bank, *_mixer, lock, [e] { return StoredSoundSwitches(*e); }, &_engine.log);
+    _player->SetRunnerPlace([e] { return RunnerSoundPlace(*e); });
     _player->SetMuted(muted);
     _engine.sound = _player.get();
     Sync();

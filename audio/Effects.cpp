@@ -248,7 +248,13 @@ int VariantCount(Effect e) {
     }
 }
 
-int PickUpVariant(int towerHeight) { return std::clamp(towerHeight - 1, 0, kPickUpSteps - 1); }
+int PickUpVariant(int towerHeight) {
+    // Up the scale to B6, then a phrase that falls an octave's worth and climbs
+    // back, over and over: a tall tower keeps a tune instead of one high note.
+    constexpr int kWander[10] = {11, 10, 9, 8, 7, 8, 9, 10, 11, 12};
+    if (towerHeight <= kPickUpClimb) return std::max(0, towerHeight - 1);
+    return kWander[(towerHeight - kPickUpClimb - 1) % 10];
+}
 int BreakOffVariant(int boxesLost) { return std::clamp(boxesLost - 1, 0, kBreakOffSteps - 1); }
 int HeightStepVariant(int marker) { return std::clamp(marker - 1, 0, kHeightSteps - 1); }
 

@@ -28,6 +28,7 @@ const char* EffectName(Effect e);
 
 // Variants per effect (1 for effects of a single clip).
 inline constexpr int kPickUpSteps = 16;     // three octaves of a pentatonic scale
+inline constexpr int kPickUpClimb = 13;     // boxes the pick-up climbs for, one step each
 inline constexpr int kBreakOffSteps = 8;    // 1..7 boxes lost, then 8 or more
 inline constexpr int kHeightSteps = 30;     // one per marker of the finish ladder
 int VariantCount(Effect e);
@@ -45,8 +46,8 @@ EffectBank SynthesizeEffects();
 // One clip alone, for tests and for listening to a single effect.
 std::vector<float> SynthesizeEffect(Effect e, int variant, int rate);
 
-// The variant a game event picks: the pick-up climbs one step per box up to the
-// top of the ladder; the crack falls with every box lost; the finish steps go
+// The variant a game event picks: the pick-up climbs one step per box for
+// kPickUpClimb boxes, then wanders below that top (never higher); the crack falls with every box lost; the finish steps go
 // one per marker (marker 1 is the lowest). Out-of-range amounts are held.
 int PickUpVariant(int towerHeight);
 int BreakOffVariant(int boxesLost);

@@ -16,8 +16,11 @@ Mixer::Voice* Mixer::FreeVoice() {
     return oldest;
 }
 
-uint32_t Mixer::Play(const std::vector<float>* clip, float gain, bool loop, int64_t delayFrames) {
+uint32_t Mixer::Play(const std::vector<float>* clip, float gain, bool loop, int64_t delayFrames, float pan,
+                     float rate) {
     if (!clip || clip->empty() || !(gain > 0) || !std::isfinite(gain)) return 0;
+    pan = std::isfinite(pan) ? std::clamp(pan, -1.0f, 1.0f) : 0.0f;
+    rate = std::isfinite(rate) ? std::clamp(rate, 0.25f, 4.0f) : 1.0f;
     Voice* v = FreeVoice();
     if (!v) return 0;
     *v = Voice{};
@@ -27,6 +30,9 @@ uint32_t Mixer::Play(const std::vector<float>* clip, float gain, bool loop, int6
     v->gain = gain;
     v->loop = loop;
     v->delay = std::max<int64_t>(0, delayFrames);
+    v->rate = rate;
+    v->left = std::min(1.0f, 1.0f - pan);
+    v->right = std::min(1.0f, 1.0f + pan);
     v->order = _started++;
     return v->handle;
 }
@@ -69,30 +75,39 @@ void Mixer::Render(float* out, int frames) {
     for (Voice& v : _voices) {
         if (!v.clip) continue;
         const std::vector<float>& clip = *v.clip;
+        const double end = static_cast<double>(clip.size());
         for (int f = 0; f < frames; ++f) {
             if (v.delay > 0) {
                 --v.delay;
                 continue;
             }
-            if (v.position >= clip.size()) {
+            if (v.position >= end) {
                 if (!v.loop) break;
-                v.position = 0;
+                v.position = v.rate == 1.0f ? 0.0 : v.position - end;
             }
             float g = v.gain;
             if (v.fadeStep > 0) {
                 v.fade -= v.fadeStep;
                 if (v.fade <= 0) {
-                    v.position = clip.size();
+                    v.position = end;
                     v.loop = false;
                     break;
                 }
                 g *= v.fade;
             }
-            const float s = clip[v.position++] * g;
-            out[2 * f] += s;
-            out[2 * f + 1] += s;
+            const std::size_t i = static_cast<std::size_t>(v.position);
+            float sample = clip[i];
+            if (v.rate != 1.0f) {
+                // Between this sample and the next (the first again for a loop, silence after a one-shot).
+                const float next = i + 1 < clip.size() ? clip[i + 1] : (v.loop ? clip[0] : 0.0f);
+                sample += (next - sample) * static_cast<float>(v.position - static_cast<double>(i));
+            }
+            v.position += v.rate;
+            const float s = sample * g;
+            out[2 * f] += s * v.left;
+            out[2 * f + 1] += s * v.right;
         }
-        if (v.delay == 0 && v.position >= clip.size() && !v.loop) v = Voice{};
+        if (v.delay == 0 && v.position >= end && !v.loop) v = Voice{};
     }
     for (int f = 0; f < frames; ++f) {
         float& l = out[2 * f];

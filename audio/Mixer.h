@@ -23,7 +23,12 @@ public:
     // Starts a mono clip (which must outlive its voice) at `gain`, after
     // `delayFrames` frames. With every voice busy the oldest one-shot gives way;
     // loops are never taken. Returns a handle for Stop, or 0 if nothing starts.
-    uint32_t Play(const std::vector<float>* clip, float gain, bool loop = false, int64_t delayFrames = 0);
+    // `pan` places it between the left (-1) and the right (1) speaker: the near
+    // side keeps full level and the far side falls to 1 - |pan|, so a centred
+    // clip sounds as it always did. `rate` plays it faster and higher (> 1) or
+    // slower and lower (< 1), read between samples; it is held to 0.25..4.
+    uint32_t Play(const std::vector<float>* clip, float gain, bool loop = false, int64_t delayFrames = 0,
+                  float pan = 0.0f, float rate = 1.0f);
     // Fades the voice out over `fadeSeconds` (0: at once). Unknown handles are ignored.
     void Stop(uint32_t handle, float fadeSeconds = 0.05f);
     // Fades every voice out but the one of `keep` (0: none kept).
@@ -46,7 +51,9 @@ private:
         float gain = 0;
         bool loop = false;
         int64_t delay = 0;
-        std::size_t position = 0;
+        double position = 0;  // in clip samples, between two while the rate is not 1
+        float rate = 1;
+        float left = 1, right = 1;
         float fade = 1;      // 1 while playing; falls to 0 after Stop
         float fadeStep = 0;  // per frame, > 0 once stopping
         uint64_t order = 0;  // start order, for giving way

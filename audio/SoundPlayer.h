@@ -5,6 +5,13 @@
 // from its start to its end (or the next scene load). The music loop plays
 // while the player has it on.
 //
+// Repeated effects (one that started under a second before) vary a little
+// every time (pitch, level, a few milliseconds
+// of timing; the truck's knocks among a handful of pitches), from a generator
+// of the player's own, restarted at every scene load. Sounds are placed in
+// stereo where they happen: the runner's by its place on the screen, the
+// finish ladder's on the left, the trucks' on the right.
+//
 // Sound off (its menu switch) silences every effect; the music has a switch of
 // its own and plays on while that one is on. Muted (for one run) silences
 // everything, the music too. Silenced cues still arrive and are still written
@@ -12,6 +19,7 @@
 // against them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -44,6 +52,11 @@ public:
     SoundPlayer(const EffectBank& bank, Mixer& mixer, MixerLock* lock, std::function<Switches()> switches,
                 DeviceLog* log = nullptr);
 
+    // Where the runner is across the screen, -1 (left edge) to 1 (right edge);
+    // the sounds it makes (pick-ups, landings, cracks, coins, the crash) are
+    // placed there. Unset, they are centred.
+    void SetRunnerPlace(std::function<float()> place) { _runnerPlace = std::move(place); }
+
     void SetMuted(bool muted) { _muted = muted; }
     bool Muted() const { return _muted; }
 
@@ -67,14 +80,26 @@ private:
         }
     };
     bool Audible(const Switches& s) const { return s.sound && !_muted; }
-    void Start(Effect e, int variant, float gain, int64_t delayFrames = 0);
+    void Start(Effect e, int variant, float gain, int64_t delayFrames = 0, float pan = 0, float rate = 1);
     int64_t Frames(float seconds) const;
+    // The variation of a repeated effect: a uniform draw in [-1, 1) from the
+    // player's own generator, which starts afresh with every scene, so a run
+    // played again sounds the same (and the game's random stream is untouched).
+    float Spread();
+    // True when the effect already started less than kRepeatWindow ago (and
+    // notes this start): a lone event plays as made, a quick run of them varies.
+    bool Repeats(Effect e, int64_t at);
+    float RunnerPan() const;
 
     const EffectBank& _bank;
     Mixer& _mixer;
     MixerLock* _lock;
     std::function<Switches()> _switches;
     DeviceLog* _log;
+    std::function<float()> _runnerPlace;
+    uint32_t _vary = kVarySeed;
+    std::array<int64_t, kEffectCount> _lastStart{};
+    static constexpr uint32_t kVarySeed = 0x9E3779B9u;
     bool _muted = false;
     bool _wasAudible = true;
     uint32_t _feverLoop = 0;

@@ -131,7 +131,7 @@ class Client:
 def submit(bench, replays, level, client, player="load"):
     status, body = client.post("/v1/runs/start", json.dumps({"player": player, "level": level}))
     if status != 200:
-        return None, status, 0
+        return None, "start %d" % status, 0
     t = json.loads(body)
     # The body for each seed is encoded once, so the generator's own cost stays small.
     payload = replays[t["seed"]].get("body")
@@ -270,6 +270,13 @@ def main():
             failed = len(results) - len(accepted)
             print("  sent %d in %.1f s (%.1f/s), accepted %d, failed %d, not sent (bound) %d"
                   % (len(results), elapsed, len(results) / elapsed, len(accepted), failed, skipped))
+            why = {}
+            for r in results:
+                if r[1] != 202:
+                    key = r[1] if isinstance(r[1], str) else "submit %d" % r[1]
+                    why[key] = why.get(key, 0) + 1
+            if why:
+                print("  failures (0: no answer): " + ", ".join("%s x%d" % kv for kv in sorted(why.items())))
             print("  submit latency ms: p50 %.1f  p90 %.1f  p99 %.1f  max %.1f"
                   % (percentile(lat, 50), percentile(lat, 90), percentile(lat, 99), max(lat or [0])))
             decided_during = depth[-1][2] - depth[0][2]

@@ -103,15 +103,39 @@ bool TuningPanel::Event(const SDL_Event& e) {
         if (!e.key.repeat) _visible = !_visible;
         return true;
     }
-    if (!_visible) return false;
+    if (!_visible) {
+        _presses.Up();
+        return false;
+    }
+    if (e.type == SDL_MOUSEBUTTONDOWN) {
+        // ImGui learns where the pointer is from motion; a press that comes
+        // without one (a touch, a click after the pointer jumped) tells it first.
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.windowID = e.button.windowID;
+        motion.motion.x = e.button.x;
+        motion.motion.y = e.button.y;
+        ImGui_ImplSDL2_ProcessEvent(&motion);
+        ImGui::GetIO().MousePos = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
+    }
     ImGui_ImplSDL2_ProcessEvent(&e);
     const ImGuiIO& io = ImGui::GetIO();
     switch (e.type) {
-        case SDL_MOUSEMOTION:
         case SDL_MOUSEBUTTONDOWN:
+            // On the panel, the press is the panel's, hovered first or not.
+            return _presses.Down(static_cast<float>(e.button.x), static_cast<float>(e.button.y)) ||
+                   io.WantCaptureMouse;
         case SDL_MOUSEBUTTONUP:
+            return _presses.Up() || io.WantCaptureMouse;
+        case SDL_MOUSEMOTION:
+            return _presses.Move() || io.WantCaptureMouse;
         case SDL_MOUSEWHEEL:
             return io.WantCaptureMouse;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            // Touches come as mouse events too; those decide.
+            return _presses.Move();
         case SDL_KEYDOWN:
         case SDL_KEYUP:
         case SDL_TEXTINPUT:
@@ -214,17 +238,32 @@ void TuningPanel::Draw(Engine& engine, const RenderStats& stats, float realDt, d
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    ImGui::SetNextWindowPos({8, 8}, ImGuiCond_FirstUseEver);
-    // Down the left, leaving the tower in the middle of a portrait window in view.
-    ImGui::SetNextWindowSize({std::min(display.x - 16, std::max(340.0f, display.x * 0.46f)), display.y * 0.72f},
-                             ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowBgAlpha(0.88f);
-    if (ImGui::Begin("Tuning panel (F1 hides it)")) {
+    // Placed for the window's shape when it opens and again whenever the window changes size.
+    const bool reshaped = display.x != _placedFor[0] || display.y != _placedFor[1];
+    if (reshaped) {
+        const PanelRect place = PanelPlace(display.x, display.y);
+        ImGui::SetNextWindowPos({place.x, place.y});
+        ImGui::SetNextWindowSize({place.width, place.height});
+        _placedFor[0] = display.x;
+        _placedFor[1] = display.y;
+    }
+    // However it is moved or resized, it stays inside the window.
+    ImGui::SetNextWindowSizeConstraints({std::min(200.0f, display.x), std::min(120.0f, display.y)},
+                                        {display.x, display.y});
+    // Nearly opaque: the HUD under it would read through the plots.
+    ImGui::SetNextWindowBgAlpha(0.97f);
+    const bool shown = ImGui::Begin("Tuning panel (F1 hides it)");
+    const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+    _presses.SetRect({at.x, at.y, size.x, size.y});
+    if (shown) {
+        // Room for the labels beside their fields on a narrow panel.
+        ImGui::PushItemWidth(-ImGui::GetFontSize() * 8.5f);
         if (ImGui::CollapsingHeader("Run", ImGuiTreeNodeFlags_DefaultOpen)) RunSection(engine);
         if (ImGui::CollapsingHeader("Tower", ImGuiTreeNodeFlags_DefaultOpen)) TowerSection();
         if (ImGui::CollapsingHeader("Frame", ImGuiTreeNodeFlags_DefaultOpen)) FrameSection(engine, stats);
         if (ImGui::CollapsingHeader("Tuning", ImGuiTreeNodeFlags_DefaultOpen)) TuningSection();
         if (ImGui::CollapsingHeader("Save", ImGuiTreeNodeFlags_DefaultOpen)) SaveSection();
+        ImGui::PopItemWidth();
     }
     ImGui::End();
     ImGui::Render();
@@ -233,14 +272,21 @@ void TuningPanel::Draw(Engine& engine, const RenderStats& stats, float realDt, d
 
 void TuningPanel::RunSection(Engine& engine) {
     bool paused = _paused;
+    // The next button on this row when it fits, else on the next row.
+    auto sameRowFor = [](const char* label) {
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const float width = ImGui::CalcTextSize(label).x + 2 * style.FramePadding.x;
+        const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+        if (ImGui::GetItemRectMax().x + style.ItemSpacing.x + width <= right) ImGui::SameLine();
+    };
     if (ImGui::Checkbox("Pause", &paused)) SetPaused(paused);
-    ImGui::SameLine();
+    sameRowFor("One fixed step");
     ImGui::BeginDisabled(!_paused);
     if (ImGui::Button("One fixed step")) StepOnce();
     ImGui::EndDisabled();
-    ImGui::SameLine();
+    sameRowFor("Restart level");
     if (ImGui::Button("Restart level")) Restart();
-    ImGui::SameLine();
+    sameRowFor("Drop a box");
     ImGui::BeginDisabled(!_tower || !_tower->debugBoxPrefab);
     if (ImGui::Button("Drop a box")) DropBox();
     ImGui::EndDisabled();

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "panel/PanelLayout.h"
 #include "panel/PanelRenderer.h"
 #include "panel/SceneSave.h"
 #include "panel/TuningFields.h"
@@ -86,6 +87,8 @@ private:
     void SaveSection();
 
     std::string _scenePath;
+    PanelPresses _presses;
+    float _placedFor[2] = {0, 0};  // the window size the panel was last placed for
     bool _visible = false;
     bool _open = false;  // ImGui and the GL objects are set up
     PanelRenderer _renderer;

@@ -100,6 +100,11 @@ void TellPress(SceneObject& o) {
 }  // namespace
 
 void Engine::DispatchPointerPress(Vec2 screen) {
+    // A press that began before a screen came up (a finger still moving for the
+    // run when the game-over layer appears, the tap that loaded this scene)
+    // was not meant for it: a screen takes presses from its second frame on.
+    for (SceneObject* root : scene.Roots())
+        if (auto* canvas = root->Get<Canvas>(); canvas && canvas->ShownSince() == time.frameCount) return;
     if (SceneObject* ui = UiHit(scene, screen, screenSize)) {
         TellPress(*ui);
         return;
@@ -188,6 +193,9 @@ void Engine::Frame(float realDelta) {
     }
     // 2. start-up
     StartPhase();
+    for (SceneObject* root : scene.Roots())
+        if (auto* canvas = root->Get<Canvas>())
+            canvas->NoteShown(!root->IsDestroyed() && root->ActiveInHierarchy() && canvas->Enabled(), time.frameCount);
     if (input.pointer.pressed) DispatchPointerPress(input.pointer.position);
     // 3. fixed steps, physics, contacts
     FixedPhase();

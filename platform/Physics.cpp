@@ -52,6 +52,8 @@ PhysicsBody::PhysicsBody(const PhysicsBody& o)
       _useGravity(o._useGravity),
       _kinematic(o._kinematic),
       _freezeRot(o._freezeRot),
+      _sweepRadius(o._sweepRadius),
+      _sweepLayer(o._sweepLayer),
       _pendingVelocity(o._pendingVelocity),
       _pendingAngular(o._pendingAngular) {}
 
@@ -110,6 +112,14 @@ void PhysicsBody::SetVelocities(Vec3 v, Vec3 w) {
         if (angular) _impl->rb.setAngularVelocity(ToBt(w));
         _impl->Wake();
     }
+}
+
+void PhysicsBody::SetSweepRadius(float r) {
+    if (std::isfinite(r) && r >= 0) _sweepRadius = r;
+}
+
+void PhysicsBody::SetSweepLayer(int layer) {
+    if (layer >= -1 && layer < 32) _sweepLayer = layer;
 }
 
 void PhysicsBody::SetDrag(float d) {

@@ -79,6 +79,17 @@ public:
     bool FreezeRotationX() const { return _freezeRot[0]; }
     bool FreezeRotationY() const { return _freezeRot[1]; }
     bool FreezeRotationZ() const { return _freezeRot[2]; }
+    // A swept move for a body that the game drives fast (the runner's sideways
+    // drag): before each step, a move longer than the radius is swept as a
+    // sphere of it against the colliders of one layer (the rails), and the part
+    // of the velocity that would carry the body past the first one is taken
+    // off, so it stops at the rail instead of sinking deep into it and out the
+    // other side of the road. Other layers meet the body as always. A radius of
+    // 0 or a layer of -1 (the defaults) leaves the body to the ordinary step.
+    float SweepRadius() const { return _sweepRadius; }
+    void SetSweepRadius(float r);
+    int SweepLayer() const { return _sweepLayer; }
+    void SetSweepLayer(int layer);
     // The body's pose as the physics world holds it.
     Vec3 Position() const;
 
@@ -97,6 +108,8 @@ private:
     bool _useGravity = true;
     bool _kinematic = false;
     std::array<bool, 3> _freezeRot{false, false, false};
+    float _sweepRadius = 0.0f;
+    int _sweepLayer = -1;
     Vec3 _pendingVelocity, _pendingAngular;
     std::unique_ptr<Impl> _impl;  // live state; never copied
 };

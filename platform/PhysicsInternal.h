@@ -355,6 +355,8 @@ struct PhysicsWorld::Impl {
     PhysicsBody::Impl* FindBody(SceneObject& from, SceneObject** bodyObject) const;
     Collider::Impl* Resolve(const btCollisionObject* o, int childIndex) const;
     void SyncPoses();
+    // Takes off the velocity that would carry a fast swept body past its sweep layer's first collider.
+    void SweepFastBodies(float dt);
     void SyncChild(PhysicsBody::Impl& b, Collider::Impl& c, const Pose& bodyPose, bool& changed,
                    bool& resized);
     void SyncStandalone(Collider::Impl& c);

@@ -647,11 +647,48 @@ void PhysicsWorld::Impl::Step(float dt) {
     Reconcile();
     SyncPoses();
     SkipIdleGyroscopic();
+    SweepFastBodies(dt);
     Damp();
     world.stepSimulation(dt, 0, dt);
     WriteBack();
     CollectContacts();
     Dispatch();
+}
+
+namespace {
+// The first collider of one layer (never a trigger, never the body itself) along a sphere's sweep.
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+    SweepCallback(const btVector3& from, const btVector3& to, const btCollisionObject* self, uint32_t layerBit)
+        : ClosestConvexResultCallback(from, to), self(self), layerBit(layerBit) {}
+    bool needsCollision(btBroadphaseProxy* p) const override {
+        const auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
+        return o != self && (static_cast<uint32_t>(p->m_collisionFilterGroup) & layerBit) &&
+               !(o->getUserIndex() & kTrigger);
+    }
+    const btCollisionObject* self;
+    uint32_t layerBit;
+};
+}  // namespace
+
+void PhysicsWorld::Impl::SweepFastBodies(float dt) {
+    for (PhysicsBody::Impl* b : bodies) {
+        const PhysicsBody& o = b->owner;
+        if (!b->inWorld || b->kinematicInWorld || !(o.SweepRadius() > 0) || o.SweepLayer() < 0) continue;
+        const btVector3 v = b->rb.getLinearVelocity();
+        const btVector3 move = v * dt;
+        if (!(move.length() > o.SweepRadius())) continue;
+        const btTransform from = b->rb.getWorldTransform();
+        btTransform to = from;
+        to.setOrigin(from.getOrigin() + move);
+        const btSphereShape sphere(o.SweepRadius());
+        SweepCallback hit(from.getOrigin(), to.getOrigin(), &b->rb, 1u << o.SweepLayer());
+        world.convexSweepTest(&sphere, from, to, hit);
+        if (!hit.hasHit()) continue;
+        const btVector3 n = hit.m_hitNormalWorld.length2() > 0 ? hit.m_hitNormalWorld.normalized() : btVector3(0, 0, 0);
+        const btScalar into = v.dot(n);
+        // Only the part of the move beyond the hit, and only toward the collider, is taken off.
+        if (into < 0) b->rb.setLinearVelocity(v - n * (into * (1 - hit.m_closestHitFraction)));
+    }
 }
 
 void PhysicsWorld::Impl::SyncPoses() {

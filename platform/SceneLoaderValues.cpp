@@ -586,6 +586,8 @@ std::vector<EngineType> MakeEngineTypes() {
                          {"isKinematic", EngineKind::Bool, SET(PhysicsBody, bool, c.SetKinematic(v))},
                          {"freezeRotation", EngineKind::Bool3,
                           SET(PhysicsBody, Bool3, c.SetFreezeRotation(v[0], v[1], v[2]))},
+                         {"sweepRadius", EngineKind::Float, SET(PhysicsBody, float, c.SetSweepRadius(v))},
+                         {"sweepLayer", EngineKind::Int, SET(PhysicsBody, int, c.SetSweepLayer(v))},
                      }});
     auto box = ColliderFields<BoxCollider>();
     box.insert(box.begin() + 1, {"size", EngineKind::Vec3, SET(BoxCollider, Vec3, c.size = v)});

@@ -27,9 +27,19 @@ public:
     // wider or taller than the reference's shape).
     Vec2 Margin(Vec2 screen) const;
     void OnEnterScene() override;
+    // The frame from which the canvas has been shown without a break, -1 while
+    // it is hidden; the engine notes it every frame before it hands out presses.
+    long long ShownSince() const { return _shownSince; }
+    void NoteShown(bool shown, long long frame) {
+        if (!shown)
+            _shownSince = -1;
+        else if (_shownSince < 0)
+            _shownSince = frame;
+    }
 
 private:
     float _scale = 1.0f;
+    long long _shownSince = -1;
 };
 
 // Keeps a canvas's direct child at its distance from a screen edge or corner

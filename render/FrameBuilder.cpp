@@ -15,6 +15,18 @@
 
 namespace {
 
+// Boxes in the tower are on this layer; the runner carries the tag "Player".
+constexpr int kTowerLayer = 8;
+// Where the view puts what it frames, in the vertical -1..1 of the window: the
+// runner's feet low (the bottom third is not left to empty road), never under
+// the bottom margin, and the tower's top under the HUD's rows.
+constexpr float kRunnerAt = -0.55f;
+constexpr float kBottomMargin = -0.82f;
+constexpr float kUnderHud = 0.34f;
+constexpr float kWidestHalfFov = 42.0f;
+// Share of the remaining turn or zoom covered per second.
+constexpr float kFramingRate = 3.0f;
+
 // The sun: high, behind and to the left of a camera that looks down the track,
 // so the faces the player sees are lit and shadows fall ahead on the road.
 const Vec3 kTowardSun = Normalize(Vec3{-0.4f, 0.78f, -0.52f});
@@ -87,15 +99,21 @@ void FrameBuilder::Build(const Engine& engine, int width, int height, float dt, 
     _height = height;
     _dt = dt;
     ++_frame;
+    _sawRunner = _nextSawRunner;
+    _sawTower = _nextSawTower;
+    _runner = _nextRunner;
+    _towerTop = _nextTowerTop;
+    _nextSawRunner = _nextSawTower = false;
     SetupCamera(engine, out);
     SetupLight(out);
     _cameraPosition = out.camera.position;
     _screenItems.clear();
     _worldItems.clear();
 
+    _groups = 0;
     const Pose root{};
     for (const SceneObject* o : engine.scene.Roots())
-        if (o && !o->IsDestroyed()) Visit(*o, root, nullptr, -1.0f, out);
+        if (o && !o->IsDestroyed()) Visit(*o, root, nullptr, -1.0f, -1, out);
     // Recorded runs, see-through, with their names (before the far-to-near sorts below).
     AddGhosts(ShownGhosts(), _font, _parts, out);
 
@@ -108,7 +126,18 @@ void FrameBuilder::Build(const Engine& engine, int width, int height, float dt, 
         return a.distance != b.distance ? a.distance > b.distance : a.sequence < b.sequence;
     });
     for (const UiItem& item : _screenItems) EmitUi(item, out.screenUi, true);
-    for (const UiItem& item : _worldItems) EmitUi(item, out.worldUi, false);
+    // A world label group (a ladder rung's plate and text) that the window's
+    // edge would cut slides sideways until it is whole, so the narrowest
+    // window still reads "110 M" rather than "0 M".
+    size_t groupBegin = 0;
+    for (size_t i = 0; i < _worldItems.size(); ++i) {
+        if (i > 0 && _worldItems[i].group != _worldItems[i - 1].group) {
+            KeepInsideWindow(out.camera, out.worldUi, groupBegin, out.worldUi.vertices.size());
+            groupBegin = out.worldUi.vertices.size();
+        }
+        EmitUi(_worldItems[i], out.worldUi, false);
+    }
+    KeepInsideWindow(out.camera, out.worldUi, groupBegin, out.worldUi.vertices.size());
 
     // Sort the see-through instances far to near within each primitive.
     const Vec3 eye = out.camera.position;
@@ -135,23 +164,37 @@ void FrameBuilder::Build(const Engine& engine, int width, int height, float dt, 
 }
 
 void FrameBuilder::Visit(const SceneObject& o, const Pose& parentPose, const Canvas* canvas,
-                         float groupDistance, FrameData& out) {
+                         float groupDistance, int group, FrameData& out) {
     if (!o.ActiveSelf() || o.IsDestroyed() || o.IsTemplate()) return;
     const Pose pose = Compose(parentPose, o);
     if (!Finite(pose)) return;  // a broken placement is not drawn rather than smeared across the screen
     if (const Canvas* c = o.Get<Canvas>(); c && c->Enabled()) canvas = c;
 
+    if (!canvas) {
+        if (o.Layer() == kTowerLayer) {
+            // A box's object is on the tower's layer (its visual is a child): its lid, and a little room.
+            const Vec3 top = pose.position + Vec3{0, 0.5f * std::fabs(pose.scale.y), 0};
+            if (!_nextSawTower || top.y > _nextTowerTop.y) _nextTowerTop = top;
+            _nextSawTower = true;
+        } else if (!_nextSawRunner && o.tag == "Player") {
+            _nextRunner = pose.position;
+            _nextSawRunner = true;
+        }
+    }
     const Animator* animator = o.Get<Animator>();
     if (animator && animator->Enabled())
         AddFigure(o, pose, out);
     else
         AddMesh(o, pose, out);
 
-    if (!canvas && groupDistance < 0 && HasUi(o)) groupDistance = Distance(pose.position, _cameraPosition);
-    CollectUi(o, pose, canvas, groupDistance);
+    if (!canvas && groupDistance < 0 && HasUi(o)) {
+        groupDistance = Distance(pose.position, _cameraPosition);
+        group = _groups++;
+    }
+    CollectUi(o, pose, canvas, groupDistance, group);
 
     for (const SceneObject* child : o.Children())
-        if (child) Visit(*child, pose, canvas, groupDistance, out);
+        if (child) Visit(*child, pose, canvas, groupDistance, group, out);
 }
 
 void FrameBuilder::AddMesh(const SceneObject& o, const Pose& pose, FrameData& out) {
@@ -214,7 +257,7 @@ void FrameBuilder::AddFigure(const SceneObject& o, const Pose& pose, FrameData& 
 }
 
 void FrameBuilder::CollectUi(const SceneObject& o, const Pose& pose, const Canvas* canvas,
-                             float groupDistance) {
+                             float groupDistance, int group) {
     for (const auto& c : o.Components()) {
         const Component* k = c.get();
         if (!k->Enabled()) continue;
@@ -222,7 +265,7 @@ void FrameBuilder::CollectUi(const SceneObject& o, const Pose& pose, const Canva
             !dynamic_cast<const Sprite*>(k) && !dynamic_cast<const Slider*>(k))
             continue;
         UiItem item{k, UiPlacement{pose, canvas != nullptr}, canvas ? canvas->sortOrder : 0, 0,
-                    groupDistance};
+                    groupDistance, group};
         auto& list = canvas ? _screenItems : _worldItems;
         item.sequence = static_cast<int>(list.size());
         list.push_back(item);
@@ -250,7 +293,47 @@ void FrameBuilder::EmitUi(const UiItem& item, UiList& list, bool screen) const {
     }
 }
 
-void FrameBuilder::SetupCamera(const Engine& engine, FrameData& out) const {
+void FrameBuilder::KeepInsideWindow(const FrameCamera& camera, UiList& list, size_t begin, size_t end) const {
+    if (!camera.valid || end <= begin || _width <= 0 || _height <= 0) return;
+    const float width = static_cast<float>(_width);
+    const float margin = std::min(12.0f, width * 0.02f);
+    float x0 = 1e30f, x1 = -1e30f;
+    for (size_t i = begin; i < end; ++i) {
+        const UiVertex& v = list.vertices[i];
+        float clip[4];
+        camera.viewProj.TransformPoint({v.x, v.y, v.z}, clip);
+        if (clip[3] <= camera.nearClip) return;  // behind or at the camera: never pulled into view
+        const float x = (clip[0] / clip[3] * 0.5f + 0.5f) * width;
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+    }
+    // A group wider than half the window is one the camera is passing (the
+    // finish banner overhead): it stays where it is.
+    if (x1 - x0 > width * 0.5f) return;
+    float shift = 0;
+    if (x0 < margin)
+        shift = margin - x0;
+    else if (x1 > width - margin)
+        shift = width - margin - x1;
+    // A group wholly beyond the edge by more than its own width is elsewhere, not cut.
+    if (shift == 0 || std::fabs(shift) > (x1 - x0) + margin) return;
+    // Along the camera's right, each vertex by the world length that is `shift`
+    // pixels at its own depth, so the whole group moves by the same pixels.
+    const Vec3 right = camera.rotation * Vec3{1, 0, 0};
+    const float aspect = width / static_cast<float>(_height);
+    const float perPixel = 2.0f * std::tan(camera.fieldOfView * 0.5f * kDeg2Rad) * aspect / width;
+    for (size_t i = begin; i < end; ++i) {
+        UiVertex& v = list.vertices[i];
+        float clip[4];
+        camera.viewProj.TransformPoint({v.x, v.y, v.z}, clip);
+        const Vec3 moved = Vec3{v.x, v.y, v.z} + right * (shift * perPixel * clip[3]);
+        v.x = moved.x;
+        v.y = moved.y;
+        v.z = moved.z;
+    }
+}
+
+void FrameBuilder::SetupCamera(const Engine& engine, FrameData& out) {
     FrameCamera& cam = out.camera;
     const Camera* c = engine.MainCamera();
     const float aspect =
@@ -264,6 +347,7 @@ void FrameBuilder::SetupCamera(const Engine& engine, FrameData& out) const {
         cam.nearClip = std::max(0.01f, c->nearClip);
         cam.farClip = std::max(cam.nearClip + 0.1f, c->farClip);
         cam.background = c->background;
+        if (cam.valid) Frame(cam);
     } else {
         // No camera: a neutral view, so that a scene without one still shows its UI over the sky.
         cam.valid = false;
@@ -274,6 +358,52 @@ void FrameBuilder::SetupCamera(const Engine& engine, FrameData& out) const {
     cam.view = ViewMatrix(cam.position, cam.rotation);
     cam.projection = Perspective(cam.fieldOfView, aspect, cam.nearClip, cam.farClip);
     cam.viewProj = cam.projection * cam.view;
+}
+
+void FrameBuilder::Frame(FrameCamera& cam) {
+    const float halfFov0 = cam.fieldOfView * 0.5f;
+    float pitch = 0, halfFov = halfFov0;
+    if (_sawRunner && _height > 0) {
+        // Elevation of a point above the view's axis, in degrees.
+        const Quat inverse = Inverse(cam.rotation);
+        auto elevation = [&](Vec3 world) {
+            const Vec3 local = inverse * (world - cam.position);
+            return std::atan2(local.y, std::max(local.z, 0.01f)) * kRad2Deg;
+        };
+        auto at = [](float ndc, float half) { return std::atan(ndc * std::tan(half * kDeg2Rad)) * kRad2Deg; };
+        const float feet = elevation(_runner);
+        // The runner's own height when it carries nothing.
+        const float top = elevation(_sawTower ? _towerTop : _runner + Vec3{0, 2.2f, 0});
+        pitch = std::max(0.0f, feet - at(kRunnerAt, halfFov));
+        const float lowest = feet - at(kBottomMargin, halfFov);
+        if (top - pitch > at(kUnderHud, halfFov)) pitch = top - at(kUnderHud, halfFov);
+        if (pitch > lowest) {
+            // Even with the runner at the bottom margin the top is under the HUD:
+            // widen the view until both fit.
+            float lo = halfFov0, hi = kWidestHalfFov;
+            for (int i = 0; i < 20; ++i) {
+                const float mid = 0.5f * (lo + hi);
+                if (at(kUnderHud, mid) - at(kBottomMargin, mid) >= top - feet)
+                    hi = mid;
+                else
+                    lo = mid;
+            }
+            halfFov = hi;
+            pitch = feet - at(kBottomMargin, halfFov);
+        }
+        if (!IsFinite(Vec3{pitch, halfFov, 0})) pitch = 0, halfFov = halfFov0;
+    }
+    if (!_framed) {
+        _framePitch = pitch;
+        _frameHalfFov = halfFov;
+        _framed = true;
+    } else {
+        const float glide = std::min(1.0f, _dt * kFramingRate);
+        _framePitch += (pitch - _framePitch) * glide;
+        _frameHalfFov += (halfFov - _frameHalfFov) * glide;
+    }
+    cam.rotation = Normalize(cam.rotation * FromEuler({-_framePitch, 0, 0}));
+    cam.fieldOfView = Clamp(2.0f * _frameHalfFov, 1.0f, 179.0f);
 }
 
 void FrameBuilder::SetupLight(FrameData& out) const {

@@ -103,6 +103,7 @@ private:
         int sortOrder;
         int sequence;
         float distance;
+        int group;  // the object subtree whose elements move together (world elements)
     };
     struct FigureEntry {
         std::weak_ptr<char> alive;
@@ -111,19 +112,33 @@ private:
     };
 
     void Visit(const SceneObject& o, const Pose& parentPose, const Canvas* canvas, float groupDistance,
-               FrameData& out);
+               int group, FrameData& out);
     void AddMesh(const SceneObject& o, const Pose& pose, FrameData& out);
     void AddFigure(const SceneObject& o, const Pose& pose, FrameData& out);
-    void CollectUi(const SceneObject& o, const Pose& pose, const Canvas* canvas, float groupDistance);
+    void CollectUi(const SceneObject& o, const Pose& pose, const Canvas* canvas, float groupDistance, int group);
+    // Slides one world group's vertices [begin, end) sideways so that it stays inside the window.
+    void KeepInsideWindow(const FrameCamera& camera, UiList& list, size_t begin, size_t end) const;
     void EmitUi(const UiItem& item, UiList& list, bool screen) const;
-    void SetupCamera(const Engine& engine, FrameData& out) const;
+    void SetupCamera(const Engine& engine, FrameData& out);
+    // Turns and widens the drawn view (never the game's camera) so that the
+    // runner stands low on the screen and the tower's top stays under the HUD.
+    void Frame(FrameCamera& cam);
     void SetupLight(FrameData& out) const;
 
     const Font* _font;
     float _dt = 0;
     int _width = 0, _height = 0;
     long long _frame = 0;
+    int _groups = 0;
     Vec3 _cameraPosition;
+    // What the view frames, as the last frame's walk found it.
+    bool _sawRunner = false, _sawTower = false;
+    Vec3 _runner, _towerTop;
+    bool _nextSawRunner = false, _nextSawTower = false;
+    Vec3 _nextRunner, _nextTowerTop;
+    // The framing the view has glided to (degrees of upward turn, half the vertical field of view).
+    bool _framed = false;
+    float _framePitch = 0, _frameHalfFov = 30;
     std::vector<UiItem> _screenItems, _worldItems;
     std::unordered_map<const void*, FigureEntry> _figures;
     FigureParts _parts;

@@ -106,7 +106,7 @@ void FrontEndCore::Route(const PointerEvent& e, Vec2 drawable) {
 }
 
 void FrontEndCore::TogglePause() {
-    _router.TogglePause(Ads());
+    _router.TogglePause(_engine.scene, Ads());  // refused outside the run and under a full-screen ad
 }
 
 void FrontEndCore::ToggleDebugLines() {
@@ -120,7 +120,8 @@ void FrontEndCore::LetGo() {
 bool FrontEndCore::SetFocus(bool focused, bool toGame) {
     if (_focusPaused == !focused) return false;
     _focusPaused = !focused;
-    if (!focused && toGame) LetGo();
+    // During the run the game stays paused after the focus comes back, until a press.
+    if (!focused && toGame) _router.LoseFocus(_engine, Ads());
     if (toGame) _engine.SetApplicationPaused(!focused);
     return true;
 }

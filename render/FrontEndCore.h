@@ -98,13 +98,14 @@ public:
 
     // Input, in drawable pixels from the bottom left.
     void Route(const PointerEvent& e, Vec2 drawable);
-    // Esc: pause or resume (refused while a full-screen ad is up).
+    // Esc: pause or resume (refused outside the run and while a full-screen ad is up).
     void TogglePause();
     // F3: the debug lines and the frame-rate line.
     void ToggleDebugLines();
     // Lets go of a held press without a release (the button may come up elsewhere).
     void LetGo();
-    // The window or page gained or lost focus. toGame: the game hears of it
+    // The window or page gained or lost focus; lost during the run, the game
+    // pauses and stays paused until a press. toGame: the game hears of it
     // (the engine's pause callback; not during replay playback, which plays
     // the pauses it recorded). False when nothing changed.
     bool SetFocus(bool focused, bool toGame = true);

@@ -1,5 +1,7 @@
 #include "render/PressRouter.h"
 
+#include <algorithm>
+
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
 #include "platform/services/LocalAdsSdk.h"
@@ -23,13 +25,22 @@ bool FullScreenAdShowing(const LocalAdsSdk* ads) {
 }
 
 const SceneObject* FindPauseButton(const Scene& scene) {
+    const SceneObject* button = nullptr;
+    int buttonOrder = 0, topOrder = 0;
+    bool anyCanvas = false;
     for (const SceneObject* root : scene.Roots()) {
-        if (!root || root->IsTemplate()) continue;
+        if (!root || root->IsTemplate() || root->IsDestroyed() || !root->ActiveSelf()) continue;
         const Canvas* canvas = root->Get<Canvas>();
         if (!canvas || !canvas->Enabled()) continue;
-        if (const SceneObject* found = FindIn(*root)) return found;
+        topOrder = anyCanvas ? std::max(topOrder, canvas->sortOrder) : canvas->sortOrder;
+        anyCanvas = true;
+        if (button) continue;
+        if (const SceneObject* found = FindIn(*root)) {
+            button = found;
+            buttonOrder = canvas->sortOrder;
+        }
     }
-    return nullptr;
+    return button && buttonOrder >= topOrder ? button : nullptr;
 }
 
 bool PressRouter::PauseControl(const Scene& scene, const LocalAdsSdk* ads, Vec2 screen, UiRect& out) const {
@@ -38,10 +49,15 @@ bool PressRouter::PauseControl(const Scene& scene, const LocalAdsSdk* ads, Vec2 
     return button && UiScreenRect(*button, screen, out);
 }
 
-bool PressRouter::TogglePause(const LocalAdsSdk* ads) {
-    if (!_paused && FullScreenAdShowing(ads)) return false;
+bool PressRouter::TogglePause(const Scene& scene, const LocalAdsSdk* ads) {
+    if (!_paused && (FullScreenAdShowing(ads) || !FindPauseButton(scene))) return false;
     _paused = !_paused;
     return true;
+}
+
+void PressRouter::LoseFocus(Engine& engine, const LocalAdsSdk* ads) {
+    Forget(engine);
+    if (!_paused && !FullScreenAdShowing(ads) && FindPauseButton(engine.scene)) _paused = true;
 }
 
 void PressRouter::Settle(const LocalAdsSdk* ads) {
@@ -50,6 +66,12 @@ void PressRouter::Settle(const LocalAdsSdk* ads) {
 
 void PressRouter::Forget(Engine& engine) {
     _captured = false;
+    if (engine.feed.pressEdge) {
+        // A press the game has not seen yet would wait in the feed through the
+        // pause and land on whatever screen comes next: it never arrives.
+        engine.feed.pressEdge = engine.feed.releaseEdge = engine.feed.down = false;
+        return;
+    }
     if (engine.feed.down) engine.feed.Release();
 }
 

@@ -10,8 +10,9 @@
 # The game's kills land while it plays: each waits a random part of how long a
 # whole run took on this machine (a run to the end is timed first). That
 # first run, and one more at the end, must raise what the store holds: a game
-# that saves nothing fails, as does a missing game binary or a series whose
-# kills mostly came after the run had ended.
+# that saves nothing fails, as does a missing game binary. A kill that comes
+# after its game has ended is tried again on a new game aimed earlier, up to
+# four tries a kill; a series that still misses fails.
 #
 #   scripts/kill9.sh [N]        (default 200 probe kills)
 #
@@ -139,7 +140,12 @@ if [ "$game_kills" -gt 0 ]; then
     saved_progress 1 0 "$result"
     read -r _ prev_level prev_coins <<< "$result"
     first_level="$prev_level" first_coins="$prev_coins"
-    for ((k = 1; k <= game_kills; k++)); do
+    # A kill that finds its game already ended does not count: the next game is
+    # aimed earlier and tried again, up to four tries a kill, so a machine that
+    # runs faster or slower than the timed run still gets its kills mid-run.
+    tries=0
+    for ((k = 1; game_done < game_kills && tries < 4 * game_kills; k++)); do
+        tries=$((tries + 1))
         "$game" --headless --autopilot --seed "$((1 + RANDOM % 1000))" --data-dir "$gdir" >/dev/null 2>&1 &
         pid=$!
         pause_game "$est_ms"
@@ -174,14 +180,14 @@ if [ "$game_kills" -gt 0 ]; then
         ok*) saved_progress "$prev_level" "$prev_coins" "$result"; read -r _ prev_level prev_coins <<< "$result" ;;
         *) game_corrupt=$((game_corrupt + 1)); echo "game after the kills: $result" ;;
     esac
-    # Most kills must land while a game plays, or the series tests nothing.
-    if [ $((game_done * 2)) -lt "$game_kills" ]; then
-        echo "game: only $game_done of $game_kills kills landed while a game was running"
+    # Every kill must land while a game plays, or the series tests nothing.
+    if [ "$game_done" -lt "$game_kills" ]; then
+        echo "game: only $game_done of $game_kills kills landed while a game was running, in $tries tries"
         game_missed=$((game_missed + game_kills))
     else
         game_missed=0
     fi
-    echo "game: $game_kills runs, $game_done killed mid-run (a run takes about ${run_ms} ms here), store from level $first_level with $first_coins coins to level $prev_level with $prev_coins coins, $game_corrupt corrupt, $game_lower went down, $game_failed failed to run, $game_unsaved runs to the end saved nothing"
+    echo "game: $tries runs, $game_done killed mid-run (a run takes about ${run_ms} ms here), store from level $first_level with $first_coins coins to level $prev_level with $prev_coins coins, $game_corrupt corrupt, $game_lower went down, $game_failed failed to run, $game_unsaved runs to the end saved nothing"
 fi
 
 if [ $((corrupt + lost + game_corrupt + game_lower + game_failed + game_unsaved + game_missed)) -ne 0 ]; then

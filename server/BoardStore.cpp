@@ -222,7 +222,8 @@ std::optional<ClaimedJob> ClaimJob(PgConnection& db, int version, const std::str
     job.attempts = static_cast<int>(c.Int(0, 1));
     if (!c.Null(0, 2)) job.wallSeconds = c.Double(0, 2);
     PgResult r = db.Exec(
-        "SELECT r.player, r.level, r.seed, r.version, r.claimed_score, r.claimed_boxes, r.claimed_height, p.body "
+        "SELECT r.player, r.level, r.seed, r.version, r.claimed_score, r.claimed_boxes, r.claimed_height, p.body, "
+        "floor(extract(epoch FROM r.started_at) / 86400)::bigint "
         "FROM runs r JOIN replays p ON p.run_id = r.run_id WHERE r.run_id = $1",
         {job.runId});
     if (r.Rows() == 0) {
@@ -238,6 +239,7 @@ std::optional<ClaimedJob> ClaimJob(PgConnection& db, int version, const std::str
     job.claimedBoxes = static_cast<int>(r.Int(0, 5));
     job.claimedHeight = static_cast<int>(r.Int(0, 6));
     job.replay = r.Text(0, 7);
+    job.startedDay = r.Int(0, 8);
     return job;
 }
 

@@ -62,6 +62,7 @@ struct ClaimedJob {
     double claimedScore = 0;
     int claimedBoxes = 0, claimedHeight = 0;
     std::optional<double> wallSeconds;  // start to submission; none when the check is off
+    long long startedDay = 0;           // UTC days since 1970-01-01 when the token was handed out
     std::string replay;
 };
 

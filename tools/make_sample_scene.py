@@ -76,7 +76,8 @@ def visual(name, mesh_name, material, position, scale, rotation=None, shadow=Tru
     return obj(name, position=position, scale=scale, rotation=rotation, components=[mesh(mesh_name, material, shadow)])
 
 
-def label(name, text, position, size=40, color=(1, 1, 1, 1), outline=(0, 0, 0, 0.55), scale=None, components=None,
+# A dark navy outline: white text reads on any theme's sky, snow included.
+def label(name, text, position, size=40, color=(1, 1, 1, 1), outline=(0.03, 0.05, 0.15, 0.7), scale=None, components=None,
           children=None, active=None, align="center"):
     comps = [comp("TextLabel", text=text, fontSize=size, color=list(color), outline=list(outline), align=align)]
     if components:
@@ -138,9 +139,10 @@ THEMES = [
         "Rail": [0.99, 0.92, 0.82, 1], "RailStripe": [0.20, 0.58, 0.62, 1],
         "FinishGround": [0.60, 0.50, 0.48, 1],
     }),
-    (20, "Frost", [0.74, 0.86, 0.96, 1], {
+    # A deep winter sky over the snow: the horizon stays where the white ground meets it.
+    (20, "Frost", [0.42, 0.62, 0.88, 1], {
         "Road": [0.30, 0.36, 0.48, 1], "RoadEdge": [0.75, 0.90, 1.0, 1],
-        "Grass": [0.93, 0.96, 1.0, 1], "Tree": [0.18, 0.45, 0.40, 1], "Trunk": [0.40, 0.32, 0.30, 1],
+        "Grass": [0.86, 0.91, 0.97, 1], "Tree": [0.18, 0.45, 0.40, 1], "Trunk": [0.40, 0.32, 0.30, 1],
         "Wall": [0.62, 0.30, 0.85, 1], "WallTop": [0.85, 0.70, 1.0, 1],
         "Bar": [0.95, 0.45, 0.20, 1], "Post": [0.88, 0.92, 1.0, 1],
         "Rail": [0.82, 0.88, 0.98, 1], "RailStripe": [0.62, 0.30, 0.85, 1],
@@ -372,6 +374,10 @@ def start_chunk():
     return o
 
 
+# How far along the rung its plate's middle lies from the rung's old panel origin.
+RUNG_PLATE_CENTRE = 2.3
+
+
 def height_marker_template():
     # The rung's trigger fills the metre around its height so every box of a
     # passing tower touches the rung at its level; what shows is a tick on the
@@ -385,12 +391,19 @@ def height_marker_template():
         # The rungs show as the tower reaches the line, once the run's HUD has gone.
         comp("HeightLabelReveal", revealDistance=6, aboveTop=1.5),
     ], children=[
-        obj("Panel", position=(-0.5, 0, 0), scale=(1 / 12, 25, 25), children=[
+        # The panel's origin is the middle of its dark plate, so the label reads
+        # against the sky and the reached pop scales about the plate.
+        obj("Panel", position=(round(-0.5 + RUNG_PLATE_CENTRE / 12, 6), 0, 0), scale=(1 / 12, 25, 25), components=[
+            comp("Image", size=[2.05, 0.62], color=[0.05, 0.08, 0.2, 0.55], cornerRadius=0.16),
+            # The plate fades with its label at the end of the run.
+            comp("LabelPlate", plateAlpha=0.55),
+        ], children=[
             # World labels are sized in world units: font size times the object's scale.
             # The rungs stand one unit apart; the largest label (font 60) stays under that.
-            label("Label", "0 M", (1.6, 0, 0), size=30, color=(1, 1, 1, 1), scale=(0.014, 0.014, 0.014),
+            # A little in front of its plate, so the plate never hides it in the depth test.
+            label("Label", "0 M", (-0.85, 0, -0.03), size=30, color=(1, 1, 1, 1), scale=(0.014, 0.014, 0.014),
                   align="left"),
-            visual("Tick", "box", "Finish", (0.9, 0, 0), (0.9, 0.07, 0.07), shadow=False),
+            visual("Tick", "box", "Finish", (0.9 - RUNG_PLATE_CENTRE, 0, 0), (0.9, 0.07, 0.07), shadow=False),
         ]),
     ])
 
@@ -470,7 +483,9 @@ TOWER = dict(
 
 def player():
     return obj("Player", tag="Player", layer=LAYER_PLAYER, position=(0, 0, 0), components=[
-        comp("PhysicsBody", mass=1, useGravity=False, freezeRotation=[True, True, True]),
+        # A drag across a wide window moves the runner fast: swept against the rails, it stops at them.
+        comp("PhysicsBody", mass=1, useGravity=False, freezeRotation=[True, True, True], sweepRadius=0.4,
+             sweepLayer=LAYER_RAIL),
         # No friction: brushing a wall's side slides along it instead of sticking.
         comp("CapsuleCollider", center=[0, 1.0, 0], radius=0.45, height=1.9,
              material={"friction": 0, "bounciness": 0}),
@@ -531,9 +546,10 @@ def screen_fill(name, color, components=None):
     return image(name, (0, 0, 0), (720, 1280), color, components=components, fill=True)
 
 
-def caption(name, text, position, size=22, color=(1, 1, 1, 0.8)):
-    """A small label that says what a number next to it counts."""
-    return label(name, text, position, size=size, color=color, outline=(0, 0, 0, 0.45))
+def caption(name, text, position, size=22, color=(1, 1, 1, 1)):
+    """A small label that says what a number next to it counts: white on a dark
+    outline, so it reads over a bright sky or snow."""
+    return label(name, text, position, size=size, color=color, outline=(0.05, 0.08, 0.2, 0.8))
 
 
 def anchored(o, x, y):
@@ -576,7 +592,8 @@ def main_menu():
             label("State", "GHOSTS 40%", (0, 0, 0), size=26, color=(1, 1, 1, 0.95)),
         ]), *TOP_RIGHT),
         label("Title", "SWAYSTACK", (0, 390, 0), size=88, color=(1, 1, 1, 1), outline=(0.1, 0.15, 0.35, 0.8)),
-        label("Subtitle", "stack high, sway low", (0, 320, 0), size=34, color=(1, 0.95, 0.8, 1)),
+        label("Subtitle", "stack high, sway low", (0, 320, 0), size=34, color=(1, 0.95, 0.8, 1),
+              outline=(0.05, 0.08, 0.2, 0.85)),
         label("Level", "LEVEL : 1", (0, 230, 0), size=52, color=(1, 0.85, 0.25, 1)),
         # The records kept and what the next purchase needs.
         obj("Records", position=(0, 172, 0), components=[comp("MenuRecords")], children=[
@@ -643,13 +660,15 @@ def shop():
 def in_game():
     return canvas("InGameCanvas", [
         screen_fill("Warning", (0.95, 0.1, 0.1, 0.0)),
-        screen_fill("FeverGlow", (0.2, 0.9, 1.0, 0.0)),
+        # A deep cyan: at its blink's 0.25 it tints the picture instead of washing it milky.
+        screen_fill("FeverGlow", (0.0, 0.55, 0.9, 0.0)),
         anchored(obj("TopBar", position=(0, 560, 0), children=[
             image("Plate", (0, 0, 0), (540, 64), (0, 0, 0, 0.25), radius=30),
             caption("LevelCaption", "LV", (-236, 0, 0), size=22),
-            label("Level", "1", (-200, 0, 0), size=36),
-            obj("Progress", position=(30, 0, 0),
-                components=[comp("Slider", minValue=0, maxValue=1, value=0, size=[380, 22],
+            label("Level", "1", (-206, 0, 0), size=36),
+            # Its left end clear of a two-digit level.
+            obj("Progress", position=(44, 0, 0),
+                components=[comp("Slider", minValue=0, maxValue=1, value=0, size=[352, 22],
                                  backColor=[1, 1, 1, 0.35], fillColor=[1, 0.85, 0.2, 1])]),
         ]), *TOP),
         # The window draws its pause control here while a run is on.
@@ -671,7 +690,8 @@ def in_game():
             obj("FeverSlider", position=(0, -50, 0), components=[
                 comp("Slider", minValue=0, maxValue=1, value=0, size=[300, 16], backColor=[0, 0, 0, 0.3],
                      fillColor=[0.25, 0.95, 1.0, 1])]),
-            label("FeverText", "FEVER!", (0, 0, 0), size=64, color=(0.3, 0.95, 1, 1), scale=(0, 0, 0),
+            # Sized to stand clear of a three-digit box count and tower bonus on a narrow window.
+            label("FeverText", "FEVER!", (0, 0, 0), size=54, color=(0.3, 0.95, 1, 1), scale=(0, 0, 0),
                   components=[comp("FeverController", NumberText="/InGameCanvas/BoxCount", DefaultScale=1,
                                    TowerController="/Player/TowerRoot",
                                    TopDragFever=0.075, TopForceScaleFever=1, TopWindScaleFever=0.4,
@@ -682,7 +702,8 @@ def in_game():
                                    FeverBackground="/InGameCanvas/FeverGlow",
                                    perfectmessage="/InGameCanvas/Perfect")]),
         ]), *TOP),
-        label("Perfect", "PERFECT!", (0, -170, 0), size=72, color=(1, 0.9, 0.3, 0.0),
+        # Above the tower's middle, rising toward the fever row: never over the runner.
+        label("Perfect", "PERFECT!", (0, 140, 0), size=64, color=(1, 0.9, 0.3, 0.0),
               components=[comp("PerfectmESSAGE")]),
     ], active=False, order=2)
 

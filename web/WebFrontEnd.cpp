@@ -237,7 +237,7 @@ EM_BOOL WebFrontEnd::OnKey(int type, const EmscriptenKeyboardEvent* e, void* sel
     }
     if (!down || e->repeat) return EM_FALSE;
     if (std::strcmp(e->code, "Escape") == 0) {
-        f._core.TogglePause();  // refused while a full-screen ad is up
+        f._core.TogglePause();  // refused outside the run and under a full-screen ad
         return EM_TRUE;
     }
     if (std::strcmp(e->code, "F3") == 0) {

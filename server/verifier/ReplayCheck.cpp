@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -66,13 +67,21 @@ nlohmann::json PlayInChild(const ClaimedJob& job, const CheckLimits& limits) {
     const std::map<std::string, int> fresh{{StoredKeys::CurrentLevel, job.level}};
     if (replay.stored != fresh)
         return reject("the replay does not start from a fresh store at level " + std::to_string(job.level));
-    // The calendar day the game took as today is whatever day the run was played;
-    // every other class-wide value must be a fresh program's, the daily track not in play.
-    auto startValues = replay.classValues;
-    auto freshValues = ProgramStartClassValues();
-    startValues.erase("DailyTrack.Today");
-    freshValues.erase("DailyTrack.Today");
-    if (startValues != freshValues) return reject("the replay does not start from a fresh game's state");
+    // A fresh game's state, but for the calendar day it was started on (UTC days), which is the
+    // token's day, or one either side of it for a clock a little off.
+    std::map<std::string, std::string> start = replay.classValues;
+    const auto today = start.find("DailyTrack.Today");
+    if (today != start.end()) {
+        long long day = 0;
+        const auto [end, ec] = std::from_chars(today->second.data(), today->second.data() + today->second.size(), day);
+        if (ec != std::errc() || end != today->second.data() + today->second.size() || day < job.startedDay - 1 ||
+            day > job.startedDay + 1)
+            return reject("the replay's calendar day " + today->second + " is not the day its run was started on");
+        start.erase(today);
+    }
+    std::map<std::string, std::string> freshClasses = ProgramStartClassValues();
+    freshClasses.erase("DailyTrack.Today");
+    if (start != freshClasses) return reject("the replay does not start from a fresh game's state");
     if (!replay.ended) return reject("the replay has no end line, so its final state is unknown");
     if (replay.frames.size() > limits.maxFrames)
         return reject("the replay has " + std::to_string(replay.frames.size()) + " frames, more than the " +

@@ -3,6 +3,8 @@
 // land on the notes they are meant to.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -108,8 +110,9 @@ const Pitch kPitches[] = {
     {"SecondBoxIsA4", Effect::PickUp, 2, 440.00},
     {"FourthBoxIsD5", Effect::PickUp, 4, 587.33},
     {"SixthBoxIsG5", Effect::PickUp, 6, 784.00},
-    {"SixteenthBoxIsG7", Effect::PickUp, 16, 3136.00},
-    {"FortiethBoxHoldsG7", Effect::PickUp, 40, 3136.00},
+    {"ThirteenthBoxIsB6", Effect::PickUp, 13, 1975.53},
+    {"SixteenthBoxFallsBackToE6", Effect::PickUp, 16, 1318.51},
+    {"FortiethBoxIsE6", Effect::PickUp, 40, 1318.51},
     {"FirstMarkerIsC4", Effect::HeightStep, 1, 261.63},
     {"ThirteenthMarkerIsC5", Effect::HeightStep, 13, 523.25},
     {"LastMarkerIsF6", Effect::HeightStep, 30, 1396.91},
@@ -126,6 +129,23 @@ TEST_P(EffectPitch, SoundsItsNote) {
 
 INSTANTIATE_TEST_SUITE_P(Effects, EffectPitch, ::testing::ValuesIn(kPitches),
                          [](const ::testing::TestParamInfo<Pitch>& i) { return std::string(i.param.name); });
+
+// A long run's pick-ups stay a tune: never above the top of the climb, and
+// after it no note twice in a row and every note of the phrase in every ten.
+TEST(Effects, TallTowerPickUpsWanderBelowTheTopAndNeverRepeatANote) {
+    for (int h = 1; h <= kPickUpClimb; ++h) EXPECT_EQ(PickUpVariant(h), h - 1);
+    int previous = PickUpVariant(kPickUpClimb);
+    for (int h = kPickUpClimb + 1; h <= 300; ++h) {
+        const int v = PickUpVariant(h);
+        EXPECT_LE(v, kPickUpClimb - 1) << "box " << h;
+        EXPECT_GE(v, kPickUpClimb - 6) << "box " << h;
+        EXPECT_NE(v, previous) << "box " << h << " repeats the note before it";
+        previous = v;
+    }
+    std::set<int> phrase;
+    for (int h = 100; h < 110; ++h) phrase.insert(PickUpVariant(h));
+    EXPECT_EQ(phrase.size(), 6u);
+}
 
 TEST(Effects, CrackFallsWithEveryBoxLost) {
     double previous = 1e9;

@@ -166,4 +166,34 @@ TEST(Mixer, OneCoinPassesUntouched) {
     EXPECT_EQ(m.LimiterGain(), 1.0f);
 }
 
+TEST(MixerPlacement, PanKeepsTheNearSideAndLowersTheFarSide) {
+    const std::vector<float> clip(100, 0.5f);
+    for (float pan : {-1.0f, -0.4f, 0.0f, 0.6f, 1.0f}) {
+        Mixer m(48000);
+        m.masterGain = 1.0f;
+        ASSERT_NE(m.Play(&clip, 1.0f, false, 0, pan), 0u);
+        std::vector<float> out(2 * 10);
+        m.Render(out.data(), 10);
+        EXPECT_FLOAT_EQ(out[0], 0.5f * std::min(1.0f, 1 - pan)) << "pan " << pan;
+        EXPECT_FLOAT_EQ(out[1], 0.5f * std::min(1.0f, 1 + pan)) << "pan " << pan;
+    }
+}
+
+TEST(MixerPlacement, ARateReadsTheClipFasterOrSlowerBetweenItsSamples) {
+    std::vector<float> ramp(100);
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i) / 200.0f;  // under the limiter's ceiling
+    Mixer m(48000);
+    ASSERT_NE(m.Play(&ramp, 1.0f, false, 0, 0, 2.0f), 0u);
+    std::vector<float> out(2 * 60);
+    m.Render(out.data(), 60);
+    EXPECT_FLOAT_EQ(out[2 * 10], 0.1f);   // sample 20
+    EXPECT_FLOAT_EQ(out[2 * 49], 0.49f);  // sample 98
+    EXPECT_EQ(out[2 * 50], 0.0f) << "twice as fast, the clip ends after half its length";
+    EXPECT_EQ(m.ActiveVoices(), 0);
+    Mixer slow(48000);
+    slow.Play(&ramp, 1.0f, false, 0, 0, 0.5f);
+    slow.Render(out.data(), 4);
+    EXPECT_FLOAT_EQ(out[2 * 3], 0.0075f);  // halfway between samples 1 and 2
+}
+
 }  // namespace

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +17,10 @@
 #include "app/GameSetup.h"
 #include "app/GameStateHash.h"
 #include "app/RandomPilot.h"
+#include "app/RunnerSoundPlace.h"
+#include "audio/Effects.h"
+#include "audio/Mixer.h"
+#include "audio/SoundPlayer.h"
 #include "level/Global.h"
 #include "level/StoredKeys.h"
 #include "platform/Engine.h"
@@ -26,14 +32,17 @@ namespace {
 struct LevelRun {
     std::string result;  // "finish" or "game over"
     uint64_t hash = 0;
+    uint64_t soundHash = 0;  // of every sample the mixer rendered, when one listened
     int boxesAtFinish = 0;
     int coinsStored = 0;
 };
 
 // One level with the autopilot (or the erratic player), listened to by `sound`
 // if given; the run goes on until its result screen or prompt has settled.
+// With `mixer`, it renders one frame's worth of sound after every frame.
 LevelRun PlayLevel(uint64_t seed, bool erratic, ISound* sound,
-                   const std::map<std::string, std::string>* classValues = nullptr) {
+                   const std::map<std::string, std::string>* classValues = nullptr,
+                   const std::function<void(Engine&)>& onStart = nullptr, Mixer* mixer = nullptr) {
     TempDir dir;
     GameOptions g;
     g.dataDirectory = dir.path;
@@ -46,6 +55,9 @@ LevelRun PlayLevel(uint64_t seed, bool erratic, ISound* sound,
     if (!game) return run;
     Engine& e = *game->engine;
     e.sound = sound;
+    if (onStart) onStart(e);
+    std::vector<float> block(800 * 2);
+    uint64_t soundHash = 1469598103934665603ull;
     Autopilot pilot;
     RandomPilot random(seed);
     int after = -1;  // frames left once the run is over
@@ -53,6 +65,14 @@ LevelRun PlayLevel(uint64_t seed, bool erratic, ISound* sound,
         if (erratic) random.BeforeFrame(e);
         else pilot.BeforeFrame(e);
         e.Frame(1.0f / 60);
+        if (mixer) {
+            mixer->Render(block.data(), 800);
+            for (float x : block) {
+                uint32_t bits;
+                std::memcpy(&bits, &x, sizeof bits);
+                soundHash = (soundHash ^ bits) * 1099511628211ull;
+            }
+        }
         Global* global = Global::Main();
         if (after < 0 && global) {
             if (global->EndGameCanvas && global->EndGameCanvas->ActiveInHierarchy()) {
@@ -69,6 +89,7 @@ LevelRun PlayLevel(uint64_t seed, bool erratic, ISound* sound,
         }
     }
     run.hash = GameStateHash(e);
+    run.soundHash = soundHash;
     run.coinsStored = e.settings->Read(StoredKeys::CoinsSaved, 0);
     e.sound = nullptr;
     return run;
@@ -163,6 +184,28 @@ TEST(SoundCues, ListeningChangesNothingInTheGame) {
     EXPECT_EQ(withSound.result, without.result);
     EXPECT_EQ(withSound.hash, without.hash);
     EXPECT_EQ(withSound.coinsStored, without.coinsStored);
+}
+
+// The real sound player, with its variation and its stereo placement read off
+// the scene: the game runs the same with it as without, and the same run
+// sounds the same twice over, sample for sample.
+TEST(SoundCues, TheVariedPlacedSoundRepeatsExactlyAndChangesNothingInTheGame) {
+    const std::map<std::string, std::string> start = CaptureClassValues();
+    static const EffectBank bank = SynthesizeEffects();
+    auto listened = [&] {
+        Mixer mixer(EffectBank::kSampleRate);
+        SoundPlayer player(bank, mixer, nullptr, [] { return SoundPlayer::Switches{}; });
+        return PlayLevel(
+            7, false, &player, &start,
+            [&](Engine& e) { player.SetRunnerPlace([&e] { return RunnerSoundPlace(e); }); }, &mixer);
+    };
+    const LevelRun first = listened();
+    const LevelRun again = listened();
+    const LevelRun silent = PlayLevel(7, false, nullptr, &start);
+    EXPECT_EQ(first.result, "finish");
+    EXPECT_EQ(first.hash, silent.hash) << "listening changed the game";
+    EXPECT_EQ(first.hash, again.hash);
+    EXPECT_EQ(first.soundHash, again.soundHash) << "the same run sounded different the second time";
 }
 
 }  // namespace

@@ -160,4 +160,76 @@ INSTANTIATE_TEST_SUITE_P(SoundPlayer, SilentPlayer,
                                            Silenced{"MutedAndSwitchedOff", false, true}),
                          [](const ::testing::TestParamInfo<Silenced>& i) { return std::string(i.param.name); });
 
+// Both channels of the next `frames` frames, as left and right energy.
+struct Balance {
+    double left = 0, right = 0;
+};
+Balance ListenBoth(Mixer& mixer, int frames) {
+    std::vector<float> out(static_cast<std::size_t>(frames) * 2);
+    mixer.Render(out.data(), frames);
+    Balance b;
+    for (int f = 0; f < frames; ++f) {
+        b.left += static_cast<double>(out[2 * f]) * out[2 * f];
+        b.right += static_cast<double>(out[2 * f + 1]) * out[2 * f + 1];
+    }
+    return b;
+}
+
+TEST_F(SoundPlayerTest, TheRunnersSoundsFollowItAcrossTheScreenAndTheTrucksSoundOnTheRight) {
+    float place = 1.0f;  // at the right edge
+    player.SetRunnerPlace([&] { return place; });
+    player.Play(SoundCue::BoxPickedUp, 3);
+    Balance b = ListenBoth(mixer, 9000);
+    EXPECT_GT(b.right, 4 * b.left) << "a pick-up at the right edge is not on the right";
+    EXPECT_GT(b.left, 0) << "the far side lost the sound entirely";
+    place = -1.0f;
+    player.Play(SoundCue::Coin, 0);
+    b = ListenBoth(mixer, 24000);
+    EXPECT_GT(b.left, 4 * b.right) << "a coin at the left edge is not on the left";
+    place = 0.0f;
+    player.Play(SoundCue::BoxLanded, 0);
+    b = ListenBoth(mixer, 24000);
+    EXPECT_NEAR(b.left, b.right, 1e-9 + b.left * 1e-6) << "a centred runner's landing is off centre";
+    player.Play(SoundCue::BoxOnTruck, 0);
+    b = ListenBoth(mixer, 24000);
+    EXPECT_GT(b.right, 1.5 * b.left) << "the truck's knock is not on the right";
+}
+
+// Thirty-eight boxes go onto the trucks 85 ms apart: the knocks are not one
+// sound repeated, and the same sequence played again by a new player (the next
+// launch, a replay) sounds exactly the same.
+TEST_F(SoundPlayerTest, TruckLoadingVariesEveryKnockAndRepeatsExactly) {
+    auto load = [](SoundPlayer& p, Mixer& m) {
+        std::vector<std::vector<float>> knocks;
+        for (int i = 0; i < 38; ++i) {
+            p.Play(SoundCue::BoxOnTruck, 0);
+            std::vector<float> out(4080 * 2);
+            m.Render(out.data(), 4080);
+            knocks.push_back(std::move(out));
+        }
+        return knocks;
+    };
+    const auto first = load(player, mixer);
+    int same = 0;
+    for (std::size_t i = 1; i < first.size(); ++i) same += first[i] == first[i - 1] ? 1 : 0;
+    EXPECT_EQ(same, 0) << "knocks sounded exactly as the one before";
+    Mixer other(kRate);
+    SoundPlayer again(Bank(), other, nullptr, [this] { return switches; });
+    EXPECT_EQ(load(again, other), first) << "the same loading sounded different";
+}
+
+TEST_F(SoundPlayerTest, ALoneEventPlaysAsMadeAndQuickRepeatsVary) {
+    player.Play(SoundCue::Coin, 0);
+    const std::vector<float> lone = Listen(60000);
+    ExpectSame(lone, Expect(Bank().Clip(Effect::Coin), 0.7f, 0, 60000));
+    // Three coins in quick succession: the second and third differ from the first.
+    std::vector<std::vector<float>> quick;
+    for (int i = 0; i < 3; ++i) {
+        player.Play(SoundCue::Coin, 0);
+        quick.push_back(Listen(4800));
+    }
+    EXPECT_NE(quick[1], quick[0]);
+    EXPECT_NE(quick[2], quick[1]);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "feedback/HeightAnimation.h"
 #include "feedback/HeightTextAnim.h"
 #include "feedback/HowToPlay.h"
+#include "feedback/LabelPlate.h"
 #include "feedback/PerfectmESSAGE.h"
 #include "feedback/TapToContinueBehaviour.h"
 #include "level/LevelFixture.h"
@@ -221,6 +222,25 @@ TEST_F(FeedbackTest, TheBonusMessageRisesFromWhereItIsAndReturnsAfterOneNinetyEi
     EXPECT_NEAR(message->Get<TextLabel>()->Alpha(), 0, 1e-3f);
     Seconds(0.1);
     EXPECT_EQ(message->Position().y, 200) << "the rest of the rise does not lift it again";
+}
+
+// A rung's plate is as opaque as its label: the end of the run fades the
+// labels out and the plates must not stand empty.
+TEST_F(MarkerTest, ARungsPlateFadesWithItsLabel) {
+    Image* plate = panel->Add<Image>();
+    plate->color = Color(0, 0, 0, 1);
+    panel->Add<LabelPlate>()->plateAlpha = 0.6f;
+    Frames(1);
+    EXPECT_FLOAT_EQ(plate->color.a, 0.6f);
+    TextLabel* text = panel->Child(0)->Get<TextLabel>();
+    Tween::Fade(*text, 0, 0.3f);
+    Frames(9);  // 0.15 s: halfway through the fade, by the game's easing
+    EXPECT_GT(plate->color.a, 0.0f);
+    EXPECT_LT(plate->color.a, 0.6f);
+    EXPECT_FLOAT_EQ(plate->color.a, 0.6f * text->color.a);
+    Frames(30);
+    EXPECT_FLOAT_EQ(text->color.a, 0.0f);
+    EXPECT_FLOAT_EQ(plate->color.a, 0.0f) << "the plate stayed after its label had gone";
 }
 
 }  // namespace

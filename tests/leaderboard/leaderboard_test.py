@@ -169,6 +169,15 @@ class Run:
 
 
 def setUpModule():
+    try:
+        start_everything()
+    except BaseException:
+        # unittest skips tearDownModule when this fails: nothing may stay behind.
+        tearDownModule()
+        raise
+
+
+def start_everything():
     global WORK, CLUSTER, CONNINFO, ENV, FAST, CHECKED, SIMULATION
     WORK = tempfile.mkdtemp(prefix="swaystack-board-test-")
     # As root the cluster runs as another user, who has to reach it.
@@ -200,12 +209,14 @@ def tearDownModule():
             p.kill()
             p.wait()
     try:
-        cluster("stop")
+        if CLUSTER and os.path.exists(os.path.join(CLUSTER, "data", "postmaster.pid")):
+            cluster("stop")
     finally:
         if os.environ.get("SWAYSTACK_KEEP_TEST_DIR"):
             print("kept", WORK)
         else:
-            shutil.rmtree(WORK, ignore_errors=True)
+            if WORK:
+                shutil.rmtree(WORK, ignore_errors=True)
 
 
 class Protocol(unittest.TestCase):
@@ -357,6 +368,15 @@ class Rejected(unittest.TestCase):
         lines = [l for l in run.replay.split("\n") if not l.startswith("simulation ")]
         lines.insert(2, "simulation 99")
         self.rejected(run, "simulation version 99", replay="\n".join(lines))
+
+    def test_replay_started_on_another_calendar_day(self):
+        run = Run(FAST, "Calendar Cal")
+        lines = run.replay.split("\n")
+        at = [i for i, l in enumerate(lines) if l.startswith("class DailyTrack.Today ")]
+        self.assertEqual(len(at), 1, "the game records the day its run started on")
+        day = int(lines[at[0]].split(" ")[2])
+        lines[at[0]] = "class DailyTrack.Today %d" % (day - 10)
+        self.rejected(run, "calendar day", replay="\n".join(lines))
 
     def test_no_verifier_for_a_version_is_said_at_start(self):
         status, body = FAST.request("POST", "/v1/runs/start", {"player": "ann", "level": 1, "version": 99})

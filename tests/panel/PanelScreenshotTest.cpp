@@ -88,14 +88,14 @@ TEST_F(PanelScreenshot, ThePanelShowsOverTheGameAndLeavesTheGameAsItWas) {
     ASSERT_EQ(panel.height, plain.height);
     const int w = plain.width, h = plain.height;
 
-    // The panel's dark window down the left over the bright sky and road of the
-    // menu, with its text and plots drawn in it.
+    // The panel's dark window across the top of the portrait window, over the
+    // bright sky and road of the menu, with its text and plots drawn in it.
     const int x0 = 24, y0 = 40, x1 = w / 3, y1 = h / 4;
     EXPECT_GT(plain.MeanLuma(x0, y0, x1, y1), 120.0f);
     EXPECT_LT(panel.MeanLuma(x0, y0, x1, y1), 0.55f * plain.MeanLuma(x0, y0, x1, y1));
     EXPECT_GT(panel.Steps(x0, y0, x1, y1), 400) << "no text or plots in the panel";
-    // Right of it, the game as it is.
-    EXPECT_NEAR(panel.MeanLuma(w * 3 / 4, y0, w, y1), plain.MeanLuma(w * 3 / 4, y0, w, y1), 2.0f);
+    // Its whole width: the right end of its rows is not cut off.
+    EXPECT_LT(panel.MeanLuma(w * 3 / 4, y0, w - 24, y1), 0.55f * plain.MeanLuma(w * 3 / 4, y0, w - 24, y1));
     // Below it the same frame of the same game.
     const int below = h * 7 / 8;
     EXPECT_NEAR(panel.MeanLuma(0, below, w, h - 70), plain.MeanLuma(0, below, w, h - 70), 2.0f);

@@ -33,6 +33,7 @@ protected:
         engine.screenSize = {720, 1280};
         canvas = engine.scene.Create("canvas");
         canvas->Add<Canvas>();
+        engine.Frame(1.0f / 60);  // the screen is up before the player can press on it
     }
     // An element of size w x h at reference pixels (x, y) from the screen centre.
     SceneObject* Element(const char* name, Vec2 at, Vec2 size, bool sprite = false) {
@@ -92,6 +93,37 @@ TEST_F(UiPressTest, AFullScreenImageTakesPressesInEveryCornerOfAnyWindowWhileItI
     area->SetLocalPosition({2400, 0, 0});
     PressAt({640, 360});
     EXPECT_EQ(tap->presses, 4);
+}
+
+// A press that began before a screen came up is not a press on it: the screen
+// takes presses from its second frame on, and the early one goes nowhere else
+// either (not to a button of the world under it).
+TEST_F(UiPressTest, APressThatBeganBeforeAScreenCameUpDoesNotActOnIt) {
+    SceneObject* over = engine.scene.Create("game over");
+    over->Add<Canvas>()->sortOrder = 5;
+    over->SetActive(false);
+    SceneObject* area = engine.scene.Create("area", over);
+    area->Add<Image>()->size = {720, 1280};
+    auto* tap = area->Add<PressCounter>();
+    auto* below = Element("below", {0, 0}, {400, 400})->Add<PressCounter>();
+    engine.Frame(1.0f / 60);
+
+    // The finger comes down in the frame that brings the screen up (between
+    // the frame that decided it and the first picture of it).
+    over->SetActive(true);
+    PressAt({360, 640});
+    EXPECT_EQ(tap->presses, 0) << "the early press acted on the new screen";
+    EXPECT_EQ(below->presses, 0) << "the early press went through to the screen under it";
+    PressAt({360, 640});
+    EXPECT_EQ(tap->presses, 1) << "a press on the screen once it was up did not reach it";
+
+    // Hidden and shown again, it is new again.
+    over->SetActive(false);
+    engine.Frame(1.0f / 60);
+    over->SetActive(true);
+    PressAt({360, 640});
+    EXPECT_EQ(tap->presses, 1);
+    EXPECT_EQ(below->presses, 0);
 }
 
 TEST(UiRects, AScaledElementCoversItsScaledSize) {

@@ -241,6 +241,11 @@ TEST_F(FrontEndCoreTest, LosingFocusPausesTheApplicationOnceAndLetsGoOfTheHeldPr
     EXPECT_TRUE(core.Paused());
     EXPECT_FALSE(Frame());
     EXPECT_TRUE(core.SetFocus(true));
+    // During the run the game waits for the player, as on a phone: a press resumes it.
+    EXPECT_FALSE(Frame()) << "the run went on before the player pressed";
+    core.Route({PointerEvent::Kind::Down, {360, 400}}, kScreen);
+    core.Route({PointerEvent::Kind::Up, {360, 400}}, kScreen);
+    EXPECT_FALSE(engine.feed.pressEdge) << "the press that resumed reached the game";
     EXPECT_TRUE(Frame());
     EXPECT_EQ(heard, (std::vector<bool>{true, false}));
 }

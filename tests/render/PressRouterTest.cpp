@@ -138,17 +138,17 @@ TEST_F(PressRouterTest, ThePauseControlPausesAndAPressAnywhereResumes) {
 }
 
 TEST_F(PressRouterTest, PausingFromTheKeyIsRefusedWhileAnInterstitialIsUp) {
-    EXPECT_TRUE(router.TogglePause(ads.get()));
+    EXPECT_TRUE(router.TogglePause(engine.scene, ads.get()));
     EXPECT_TRUE(router.Paused());
-    EXPECT_TRUE(router.TogglePause(ads.get()));
+    EXPECT_TRUE(router.TogglePause(engine.scene, ads.get()));
     EXPECT_FALSE(router.Paused());
     ShowInterstitial();
-    EXPECT_FALSE(router.TogglePause(ads.get()));
+    EXPECT_FALSE(router.TogglePause(engine.scene, ads.get()));
     EXPECT_FALSE(router.Paused());
 }
 
 TEST_F(PressRouterTest, AnAdThatComesUpEndsThePauseSoPausedIsNeverDrawnOverIt) {
-    ASSERT_TRUE(router.TogglePause(ads.get()));
+    ASSERT_TRUE(router.TogglePause(engine.scene, ads.get()));
     ShowInterstitial();
     router.Settle(ads.get());
     EXPECT_FALSE(router.Paused());
@@ -171,9 +171,56 @@ TEST_F(PressRouterTest, ThePauseControlIsOfferedOnlyWhileItsObjectIsShownUnderAC
     EXPECT_NEAR(r.y1, 1110 + 42, 1e-3f);
 }
 
+TEST_F(PressRouterTest, PausingFromTheKeyIsRefusedWhereTheRunOffersNoPauseControl) {
+    pause->SetActive(false);  // the menu: the run's HUD is not up
+    EXPECT_FALSE(router.TogglePause(engine.scene, ads.get()));
+    EXPECT_FALSE(router.Paused());
+    pause->SetActive(true);
+    // A layer drawn over the HUD (the finish, the result, the game over) takes the pause away.
+    SceneObject* over = engine.scene.Create("over");
+    over->Add<Canvas>()->sortOrder = 3;
+    engine.Frame(1.0f / 60);
+    EXPECT_FALSE(Offered());
+    EXPECT_FALSE(router.TogglePause(engine.scene, ads.get()));
+    router.LoseFocus(engine, ads.get());
+    EXPECT_FALSE(router.Paused()) << "losing the focus over a still screen paused it";
+    Tap(kOnPause);
+    EXPECT_FALSE(router.Paused());
+    TakeEdges();
+    EXPECT_TRUE(pressed) << "the press on a still screen is the game's";
+    over->SetActive(false);
+    EXPECT_TRUE(Offered());
+    EXPECT_TRUE(router.TogglePause(engine.scene, ads.get()));
+}
+
+// A press that came in after the last frame and before the focus went would
+// otherwise wait in the feed through the pause and act on the next screen.
+TEST_F(PressRouterTest, APressTheGameHasNotSeenIsDroppedWhenTheFocusGoes) {
+    Down(kInPlay);
+    router.LoseFocus(engine, ads.get());
+    EXPECT_FALSE(engine.feed.pressEdge);
+    EXPECT_FALSE(engine.feed.releaseEdge);
+    EXPECT_FALSE(engine.feed.down);
+}
+
+TEST_F(PressRouterTest, LosingFocusDuringTheRunPausesUntilAPress) {
+    Down(kInPlay);
+    router.LoseFocus(engine, ads.get());
+    EXPECT_FALSE(engine.feed.down);
+    EXPECT_TRUE(router.Paused());
+    TakeEdges();
+    // The focus comes back: nothing happens until the player presses.
+    EXPECT_TRUE(router.Paused());
+    Tap(kInPlay);
+    EXPECT_FALSE(router.Paused());
+    TakeEdges();
+    EXPECT_FALSE(pressed) << "the press that resumed reached the game";
+}
+
 TEST_F(PressRouterTest, LosingFocusLetsGoOfTheGamesPress) {
     Down(kInPlay);
     ASSERT_TRUE(engine.feed.down);
+    engine.Frame(1.0f / 60);  // the game has the press
     router.Forget(engine);
     EXPECT_FALSE(engine.feed.down);
     TakeEdges();

@@ -32,6 +32,7 @@
 
 #include "TestFont.h"
 #include "app/Autopilot.h"
+#include "app/RandomPilot.h"
 #include "app/GameSetup.h"
 #include "level/Global.h"
 #include "platform/Engine.h"
@@ -45,6 +46,7 @@
 #include "render/PressRouter.h"
 #include "render/VirtualDisplay.h"
 #include "render/Window.h"
+#include "tower/TowerController.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
@@ -177,6 +179,65 @@ std::string LabelsCut(const Engine& e, const Font& font, Vec2 screen, const Scen
     return found;
 }
 
+// The world labels (the finish ladder's rungs) cut by the window's edge, as
+// the frame draws them: a run of glyphs between two other quads (each rung's
+// plate, or a glyph that does not stand beside the one before) with some glyphs
+// inside the window and some not; a label wider than half the window is
+// passing the camera. Counts the glyphs seen wholly inside.
+std::string WorldLabelsCut(const FrameData& f, const Font& font, Vec2 screen, int& inside) {
+    std::string found;
+    const UiList& list = f.worldUi;
+    int in = 0, out = 0;
+    float x0 = 1e30f, x1 = -1e30f;
+    auto endRun = [&](int q) {
+        // A label wider than half the window is one the camera is passing (the finish banner overhead).
+        if (in > 0 && out > 0 && x1 - x0 <= screen.x * 0.5f) {
+            char where[96];
+            std::snprintf(where, sizeof where, " a world label of %d glyphs ending at quad %d, x %.0f to %.0f", in + out,
+                          q, x0, x1);
+            found += where;
+        }
+        in = out = 0;
+        x0 = 1e30f, x1 = -1e30f;
+    };
+    for (int q = 0; q < list.QuadCount(); ++q) {
+        if (ReadQuad(list, q).mode != UiMode::Text) {
+            endRun(q);
+            continue;
+        }
+        const UiRect ink = Ink(list, q, font);
+        const float z = list.vertices[static_cast<size_t>(q) * 4].z;
+        // The next label begins where a glyph does not stand beside the last one.
+        if (q > 0 && ReadQuad(list, q - 1).mode == UiMode::Text) {
+            const UiRect last = ReadQuad(list, q - 1).box, now = ReadQuad(list, q).box;
+            const float h = now.y1 - now.y0;
+            if (std::fabs(list.vertices[static_cast<size_t>(q - 1) * 4].z - z) > h || now.y0 > last.y1 ||
+                now.y1 < last.y0 || std::fabs(now.x0 - last.x1) > 2 * h)
+                endRun(q);
+        }
+        UiRect px{1e30f, 1e30f, -1e30f, -1e30f};
+        bool behind = false;
+        for (Vec2 c : {Vec2{ink.x0, ink.y0}, Vec2{ink.x1, ink.y0}, Vec2{ink.x0, ink.y1}, Vec2{ink.x1, ink.y1}}) {
+            float clip[4];
+            f.camera.viewProj.TransformPoint({c.x, c.y, z}, clip);
+            if (clip[3] <= 0) behind = true;
+            const float x = (clip[0] / clip[3] * 0.5f + 0.5f) * screen.x;
+            const float y = (clip[1] / clip[3] * 0.5f + 0.5f) * screen.y;
+            px = {std::min(px.x0, x), std::min(px.y0, y), std::max(px.x1, x), std::max(px.y1, y)};
+        }
+        if (behind) continue;
+        x0 = std::min(x0, px.x0), x1 = std::max(x1, px.x1);
+        if (px.x0 >= -0.5f && px.x1 <= screen.x + 0.5f) {
+            ++in;
+            if (px.y0 >= 0 && px.y1 <= screen.y) ++inside;
+        } else {
+            ++out;
+        }
+    }
+    endRun(list.QuadCount());
+    return found;
+}
+
 // What the window draws on a screen of the given shape: the scene's frame and the overlays.
 struct WindowPicture {
     FrameBuilder builder{&TestFont()};
@@ -256,6 +317,21 @@ protected:
             ADD_FAILURE() << GetParam().name << ", " << where << " at frame " << E().time.frameCount
                           << ": the window's edge cuts" << cut;
         picture.Build(E(), game->ads.get(), screen);
+        int inside = 0;
+        const std::string worldCut = WorldLabelsCut(picture.frame, TestFont(), screen, inside);
+        if (!worldCut.empty())
+            ADD_FAILURE() << GetParam().name << ", " << where << " at frame " << E().time.frameCount
+                          << ": the window's edge cuts" << worldCut;
+        worldGlyphs[where] += inside;
+        if (where == "run") FrameTower(picture.frame);
+        // Pausing belongs to the run.
+        UiRect pause;
+        if (where != "run" && picture.router.PauseControl(E().scene, game->ads.get(), screen, pause))
+            ADD_FAILURE() << GetParam().name << ": the pause control is offered on the " << where;
+        if (where != "run" && picture.router.TogglePause(E().scene, game->ads.get())) {
+            ADD_FAILURE() << GetParam().name << ": Esc paused the " << where;
+            picture.router.TogglePause(E().scene, game->ads.get());
+        }
         for (const UiRect& r : TextInk(TestFont(), {&picture.frame.overlayUi}))
             if (!Inside(r, screen)) {
                 ADD_FAILURE() << GetParam().name << ", " << where << ": overlay text runs outside the window, glyph ["
@@ -263,11 +339,35 @@ protected:
                 break;
             }
     }
+    // Where the drawn view puts a tall tower's top and the runner.
+    void FrameTower(const FrameData& f) {
+        Global* g = Global::Main();
+        const TowerController* t = g && g->OurTower ? g->OurTower->Get<TowerController>() : nullptr;
+        if (!t || t->NumberOfBox() < 12 || !g->Player) return;
+        float top = -1e9f;
+        E().scene.ForEachObject([&](SceneObject& o) {
+            if (o.Layer() == 8 && o.ActiveInHierarchy()) top = std::max(top, o.Position().y);
+        });
+        auto screenY = [&](Vec3 p) {
+            float clip[4];
+            f.camera.viewProj.TransformPoint(p, clip);
+            return clip[1] / clip[3];  // -1 bottom .. 1 top
+        };
+        const Vec3 base = g->Player->Position();
+        const float topY = screenY({base.x, top, base.z}), feetY = screenY(base);
+        ++towerFrames;
+        if (topY <= 0.45f) ++towerUnderHud;  // under the score and fever rows (the top 27 % of the window)
+        if (topY > 1.0f) ++towerOutOfView;
+        if (feetY < -1.0f) ++runnerOutOfView;
+    }
+    int towerFrames = 0, towerUnderHud = 0, towerOutOfView = 0, runnerOutOfView = 0;
+
     TempDir dir;
     std::unique_ptr<Game> game;
     Vec2 screen;
     WindowPicture picture;
     std::map<std::string, int> seen;
+    std::map<std::string, int> worldGlyphs;  // world label glyphs seen inside the window, per screen
     float resultStartX = 0;
     std::map<const SceneObject*, float> lastScale;
 };
@@ -283,6 +383,14 @@ TEST_P(ScreenFits, NoLabelLeavesTheWindowFromTheMenuToTheResult) {
     }
     ASSERT_GE(resultFrames, 60 * 3) << "the level never reached its result screen";
     for (const char* s : {"menu", "run", "finish", "result"}) EXPECT_GT(seen[s], 0) << "never saw the " << s;
+    EXPECT_GT(worldGlyphs["finish"], 0) << "the finish ladder was never seen, so its labels were not checked";
+    // A tall tower stays in view under the HUD, with the runner on the screen
+    // (the view glides, so a box landing may poke above for a moment).
+    ASSERT_GT(towerFrames, 30) << "the tower never grew tall enough to check its framing";
+    EXPECT_EQ(towerOutOfView, 0) << "the tower's top left the window in " << towerOutOfView << " frames";
+    EXPECT_EQ(runnerOutOfView, 0) << "the runner left the window in " << runnerOutOfView << " frames";
+    EXPECT_GE(towerUnderHud, towerFrames * 9 / 10)
+        << "the tower's top was under the HUD in only " << towerUnderHud << " of " << towerFrames << " frames";
 
     // The result shows the run's score once: one visible label holds the number.
     Global* g = Global::Main();
@@ -360,6 +468,36 @@ TEST_P(ScreenFits, ThePauseControlIsOfferedDuringTheRunOnlyAndFitsTheWindow) {
     for (const UiRect& ink : TextInk(TestFont(), {&picture.frame.screenUi}))
         EXPECT_FALSE(ink.Overlaps(r)) << "the pause control covers text at [" << ink.x0 << ", " << ink.x1 << "] x ["
                                       << ink.y0 << ", " << ink.y1 << "]";
+}
+
+// Erratic drags across the whole window never take the runner past the road's
+// barriers, however wide the window makes a drag.
+TEST_P(ScreenFits, TheRoadsEdgesHoldTheRunnerUnderErraticDrags) {
+    game.reset();  // one game per data directory: the fixture's goes first
+    game = StartShippedGame(dir.path, 3);
+    ASSERT_TRUE(game);
+    E().screenSize = screen;
+    RandomPilot pilot(3);
+    float widest = 0;
+    int runFrames = 0;
+    for (int i = 0; i < 60 * 60; ++i) {
+        pilot.BeforeFrame(E());
+        E().Frame(1.0f / 60);
+        Global* g = Global::Main();
+        if (!g || !g->Player) continue;
+        if (ScreenOf() == "run") ++runFrames;
+        const float x = std::fabs(g->Player->Position().x);
+        widest = std::max(widest, x);
+        // The barriers' inner faces stand at 5.5 either side; the runner (0.45
+        // wide each way) may lean into one a little while the contact pushes it back.
+        if (x > 5.5f) {
+            ADD_FAILURE() << GetParam().name << ": the runner is at x " << g->Player->Position().x << " at frame "
+                          << E().time.frameCount << ", beyond the barrier";
+            break;
+        }
+    }
+    EXPECT_GT(runFrames, 60) << "the pilot never ran";
+    EXPECT_GT(widest, 3.0f) << "the drags never reached toward an edge; the check proved little";
 }
 
 TEST_P(ScreenFits, OverlaysStayInsideTheWindowAndTheirDimsCoverIt) {

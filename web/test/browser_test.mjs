@@ -346,8 +346,13 @@ try {
   check(s.audio.context === "suspended" && s.audio.mixed === hidden.audio.mixed, "a hidden page stops the sound",
         `context ${s.audio.context}, mixed ${hidden.audio.mixed} -> ${s.audio.mixed}`);
   await setHidden(false);
+  // As on a phone, the run waits for a tap after the page comes back.
+  const shown = await waitFor(page, "frames drawn after showing the page", (st) => st.frames >= s.frames + 5, 60000);
+  check(shown.paused && shown.playerZ === hidden.playerZ, "showing the page again keeps the run paused until a tap",
+        `paused ${shown.paused}, z ${hidden.playerZ.toFixed(2)} -> ${shown.playerZ.toFixed(2)}`);
+  await page.touchscreen.tap(195, 500);
   s = await waitFor(page, "the run to resume", (st) => !st.paused && st.playerZ > hidden.playerZ, 30000);
-  check(!s.paused && s.playerZ > hidden.playerZ, "showing the page again resumes the run",
+  check(!s.paused && s.playerZ > hidden.playerZ, "a tap after showing the page resumes the run",
         `z ${hidden.playerZ.toFixed(2)} -> ${s.playerZ.toFixed(2)}`);
   s = await waitFor(page, "the sound to resume", (st) => st.audio.context === "running" &&
                     st.audio.mixed > hidden.audio.mixed, 30000);
