@@ -318,7 +318,10 @@ def chunk_columns():
         c += boxes_row(2 + i * 3.5, (2.8,))
     c += coins_line(0, -13, -7, 3)
     # Two thin pillars where the path crosses from one column to the other: a quick
-    # crossing needs a steady hand, and more so the faster the run.
+    # crossing needs a steady hand, and more so the faster the run. A box between the
+    # columns, just before the first pillar, leads the crossing past that pillar's
+    # right side, so the crossing starts early instead of being left to the last moment.
+    c += boxes_row(-3.5, (1.2,))
     c.append(wall("Pillar", -0.5, -0.2, -2))
     c.append(wall("Pillar", 0.2, 0.6, 0))
     return chunk("Chunk_Columns", c, seed=2)

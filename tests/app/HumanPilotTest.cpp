@@ -167,19 +167,24 @@ TEST_P(LearntGain, MatchesTheDragItMeets) {
     ASSERT_TRUE(pc);
     pc->SensivityFactor = GetParam();
     HumanPilot pilot(12, HumanPilot::Human());
-    float trueGain = 0;
-    Play(e, pilot, 8, [&] {
+    // The estimate follows the recent drag, so it is compared over the last seconds of
+    // the play rather than at one moment, where a still finger may have left it stale.
+    constexpr double kPlay = 10, kCompareFrom = 6;
+    int frame = 0;
+    double learnt = 0, truth = 0;
+    Play(e, pilot, kPlay, [&] {
         Camera* cam = e.MainCamera();
-        if (Global::GameStop || !cam) return;
+        if (Global::GameStop || !cam || ++frame * kFrame < kCompareFrom) return;
         // What the drag does to a pixel of finger at the character's depth (its sensitivity times
         // the picture's world units per pixel there).
         const float depth = cam->WorldToLocal(pc->Object().Position()).z;
         const float a = cam->ScreenToWorldPoint(Vec3(100, 0, depth)).x;
         const float b = cam->ScreenToWorldPoint(Vec3(101, 0, depth)).x;
-        trueGain = std::fabs(b - a) * pc->SensivityFactor;
+        truth += std::fabs(b - a) * pc->SensivityFactor;
+        learnt += pilot.Gain();
     });
-    ASSERT_GT(trueGain, 0);
-    EXPECT_NEAR(pilot.Gain(), trueGain, trueGain * 0.25f);
+    ASSERT_GT(truth, 0);
+    EXPECT_NEAR(learnt, truth, truth * 0.25);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sensitivities, LearntGain, ::testing::Values(1.0f, 1.5f, 2.5f),

@@ -325,7 +325,9 @@ try {
     check(s.audio.peak >= kPickUpPeak * 0.99 && s.audio.peak <= 0.89 && s.audio.rms > 0.01,
           "the run's sound reaches Web Audio at its level (a pick-up 0.36, never past the limiter's 0.89)",
           `peak ${s.audio.peak.toFixed(3)}, rms ${s.audio.rms.toFixed(4)} over ${s.audio.measured} frames`);
-    check(heard >= kPickUpPeak * 0.99 && heard <= s.audio.peak + 1e-3,
+    // The browser resamples the worklet's output to the device's rate, and an
+    // interpolated curve may overshoot its samples' peak by a little.
+    check(heard >= kPickUpPeak * 0.99 && heard <= s.audio.peak * 1.02 + 1e-3,
           "a listener on the game's audio node hears it",
           `heard peak ${heard.toFixed(3)}; the worklet's lead ${s.audio.lead} frames, short in ${s.audio.dry} of its 128-frame steps`);
   }
