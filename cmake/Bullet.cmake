@@ -46,8 +46,10 @@ function(swaystack_bullet root)
   add_library(swaystack_bullet STATIC ${files})
   target_include_directories(swaystack_bullet SYSTEM PUBLIC ${src}/src)
   # Not our code: no warnings, and no sanitizer (the game's own code is what
-  # the sanitizer builds check); a Debug build keeps the physics at speed.
-  target_compile_options(swaystack_bullet PRIVATE -w $<$<CONFIG:Debug>:-O2>)
+  # the sanitizer builds check). -O3 in every build (the physics at speed in
+  # Debug too; its vectorised loops give the same bits, -ffp-contract=off
+  # still holds) and no errno from sqrtf (an exact square root either way).
+  target_compile_options(swaystack_bullet PRIVATE -w -O3 -fno-math-errno)
   if(CMAKE_CXX_FLAGS MATCHES "sanitize")
     target_compile_options(swaystack_bullet PRIVATE -fno-sanitize=all)
   endif()

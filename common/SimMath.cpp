@@ -50,7 +50,17 @@ double CosKernel(double r) {
 // Far out (beyond any angle the game turns through) the reduction loses
 // accuracy but still gives the same bits everywhere.
 double Reduce(double x, int& quadrant) {
-    const double n = std::floor(x * kTwoOverPi + 0.5);
+    const double v = x * kTwoOverPi + 0.5;
+    // The game's angles: floor and quadrant in integers (exact, and without
+    // the C library's floor and fmod, which cost more than the series).
+    if (v > -4.0e15 && v < 4.0e15) {
+        int64_t k = static_cast<int64_t>(v);  // toward zero
+        if (static_cast<double>(k) > v) --k;
+        const double n = static_cast<double>(k);
+        quadrant = static_cast<int>(k & 3);
+        return (x - n * kHalfPiHi) - n * kHalfPiLo;
+    }
+    const double n = std::floor(v);
     const double r = (x - n * kHalfPiHi) - n * kHalfPiLo;
     const int q = static_cast<int>(std::fmod(n, 4.0));  // -3..3, exact
     quadrant = (q + 4) & 3;

@@ -169,6 +169,10 @@ struct PhysicsBody::Impl {
     // Kinematic only: steps in a row with the same pose, and whether it rests (asleep, kResting).
     int stillSteps = 0;
     bool resting = false;
+    // The share of the linear and the angular velocity each step keeps (drag).
+    float keptLinear = 1.0f;
+    float keptAngular = 1.0f;
+    bool damped = false;
     int layerInWorld = 0;
     int maskInWorld = 0;
     // Bullet's pose for the body as last worked out from its object's world pose, and that
@@ -356,6 +360,7 @@ struct PhysicsWorld::Impl {
     void SyncChild(PhysicsBody::Impl& b, Collider::Impl& c, const Pose& bodyPose, bool& changed,
                    bool& resized);
     void SyncStandalone(Collider::Impl& c);
+    void Damp();
     void SkipIdleGyroscopic();
     void ForgetContacts(btCollisionObject& o);
     void WriteBack();

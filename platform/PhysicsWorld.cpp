@@ -41,11 +41,12 @@ btScalar MixedBounciness(const btCollisionObject* a, const btCollisionObject* b)
     return std::max(a->getRestitution(), b->getRestitution());
 }
 
-// Drag d keeps 1 / (1 + d dt) of the velocity per step; Bullet keeps (1 - c)^dt.
-float BulletDamping(float drag, float dt) {
-    if (!(drag > 0) || !(dt > 0)) return 0;
-    float keep = 1.0f / (1.0f + drag * dt);
-    return Clamp(1.0f - simmath::Pow(keep, 1.0f / dt), 0.0f, 1.0f);
+// Drag d keeps 1 / (1 + d dt) of the velocity per step. Applied by the world
+// itself before each step (Bullet's own damping stays 0: it would spend a pow
+// per body and step to reach the same factor).
+float KeptPerStep(float drag, float dt) {
+    if (!(drag > 0) || !(dt > 0)) return 1.0f;
+    return 1.0f / (1.0f + drag * dt);
 }
 
 uint64_t PairKey(uint32_t a, uint32_t b) {
@@ -213,7 +214,9 @@ void PhysicsBody::Impl::ApplyMass() {
 }
 
 void PhysicsBody::Impl::ApplyDamping(float dt) {
-    rb.setDamping(BulletDamping(owner._drag, dt), BulletDamping(owner._angularDrag, dt));
+    keptLinear = KeptPerStep(owner._drag, dt);
+    keptAngular = KeptPerStep(owner._angularDrag, dt);
+    damped = keptLinear != 1.0f || keptAngular != 1.0f;
 }
 
 void PhysicsBody::Impl::ApplyGravity(Vec3 g) {
@@ -645,6 +648,7 @@ void PhysicsWorld::Impl::Step(float dt) {
     SyncPoses();
     SkipIdleGyroscopic();
     SweepFastBodies(dt);
+    Damp();
     world.stepSimulation(dt, 0, dt);
     WriteBack();
     CollectContacts();
@@ -724,6 +728,15 @@ void PhysicsWorld::Impl::SyncPoses() {
     }
     for (Collider::Impl* c : colliders)
         if (c->mode == Mode::Standalone) SyncStandalone(*c);
+}
+
+void PhysicsWorld::Impl::Damp() {
+    // Where Bullet would damp: every moving body, at the start of the step.
+    for (PhysicsBody::Impl* b : bodies) {
+        if (!b->inWorld || !b->damped || b->rb.isStaticOrKinematicObject()) continue;
+        b->rb.setLinearVelocity(b->rb.getLinearVelocity() * b->keptLinear);
+        b->rb.setAngularVelocity(b->rb.getAngularVelocity() * b->keptAngular);
+    }
 }
 
 void PhysicsWorld::Impl::SkipIdleGyroscopic() {

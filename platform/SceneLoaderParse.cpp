@@ -38,12 +38,12 @@ public:
 
     bool key(Json::string_t& k) {
         Frame& f = _frames.back();
-        if (!f.keys.insert(k).second) _p.Add(Path(), "duplicate key \"" + k + "\"");
-        f.label = k;
+        auto& object = f.value->get_ref<Json::object_t&>();
+        if (Seen(f, object, k)) _p.Add(Path(), "duplicate key \"" + k + "\"");
         // Appended, not looked up: duplicates are refused above, so the search
         // the ordered map would make is never needed.
-        auto& object = f.value->get_ref<Json::object_t&>();
         object.emplace_back(std::move(k), nullptr);
+        f.count = object.size();
         _slot = &object.back().second;
         return true;
     }
@@ -69,10 +69,30 @@ private:
     struct Frame {
         Json* value;
         bool array;
-        size_t count = 0;   // elements so far (lists)
-        std::string label;  // the key or index this frame's current child sits under
+        // Children so far: the current child is the last (a list's index, an object's key).
+        size_t count = 0;
+        // An object's keys once it has many (a small object is searched instead).
         std::unordered_set<std::string> keys;
     };
+    static constexpr size_t kSearchedKeys = 32;
+
+    // Whether the object already holds key k.
+    static bool Seen(Frame& f, const Json::object_t& object, const std::string& k) {
+        if (object.size() < kSearchedKeys) {
+            for (const auto& entry : object)
+                if (entry.first == k) return true;
+            return false;
+        }
+        if (f.keys.empty())
+            for (const auto& entry : object) f.keys.insert(entry.first);
+        return !f.keys.insert(k).second;
+    }
+    // The key or index a frame's current child sits under.
+    static std::string Label(const Frame& f) {
+        if (f.count == 0) return {};
+        if (f.array) return std::to_string(f.count - 1);
+        return (f.value->get_ref<const Json::object_t&>().begin() + static_cast<std::ptrdiff_t>(f.count - 1))->first;
+    }
 
     // Where the next value goes: the root, the end of a list, or a key's slot.
     Json* Place(Json v) {
@@ -82,7 +102,7 @@ private:
         }
         Frame& f = _frames.back();
         if (f.array) {
-            f.label = std::to_string(f.count++);
+            ++f.count;
             auto& list = f.value->get_ref<Json::array_t&>();
             list.push_back(std::move(v));
             return &list.back();
@@ -100,7 +120,7 @@ private:
             return false;
         }
         Json* at = Place(std::move(v));
-        _frames.push_back(Frame{at, at->is_array(), 0, {}, {}});
+        _frames.push_back(Frame{at, at->is_array(), 0, {}});
         return true;
     }
     bool Close() {
@@ -110,7 +130,7 @@ private:
     // The path of the innermost open object or list.
     std::string Path() const {
         std::string out;
-        for (size_t i = 0; i + 1 < _frames.size(); ++i) out = JoinPath(out, _frames[i].label);
+        for (size_t i = 0; i + 1 < _frames.size(); ++i) out = JoinPath(out, Label(_frames[i]));
         return out;
     }
 

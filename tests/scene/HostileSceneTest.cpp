@@ -173,6 +173,24 @@ TEST(HostileSceneLimits, ManySiblingsAndManyKeysStillLoadAndDuplicatesAreFound) 
     EXPECT_EQ(errors[0], "hostile.json: /materials: duplicate key \"M17\"");
 }
 
+// Small objects are searched key by key, larger ones through a set built once
+// they grow: a duplicate of the first key is found on either side of the change.
+class DuplicateKeyAtSize : public ::testing::TestWithParam<int> {};
+
+TEST_P(DuplicateKeyAtSize, IsFoundOnceAndADistinctLastKeyIsNot) {
+    const int n = GetParam();
+    std::string materials;
+    for (int i = 0; i < n; ++i) materials += R"("M)" + std::to_string(i) + R"(": "#102030", )";
+    std::vector<std::string> errors = Faults(R"({"materials": {)" + materials + R"("M0": "#ffffff"}})");
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0], "hostile.json: /materials: duplicate key \"M0\"");
+    errors = Faults(R"({"materials": {)" + materials + R"("Last": "#ffffff"}})");
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DuplicateKeyAtSize, ::testing::Values(1, 30, 31, 32, 33, 64),
+                         [](const auto& info) { return "Keys" + std::to_string(info.param); });
+
 class SceneFileOnDisk : public ::testing::Test {
 protected:
     void SetUp() override {
