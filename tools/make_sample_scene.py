@@ -272,10 +272,39 @@ def trees(seed):
         z = -22 + i * 14 + (seed * 3) % 5
         x = side * (TRACK_HALF + 4 + ((i * 7 + seed) % 5))
         h = 2.5 + ((i * 5 + seed) % 3)
-        out.append(obj("Tree", position=(x, 0, z), children=[
-            visual("Trunk", "cylinder", "Trunk", (0, h * 0.25, 0), (0.4, h * 0.5, 0.4)),
-            visual("Crown", "sphere", "Tree", (0, h * 0.65, 0), (2.2, 2.4, 2.2)),
-        ]))
+        out.append(tree(x, z, h))
+    # The far field, seen beside the road in a wide window: more trees and bushes
+    # out to where the ground meets the haze, so the grass is not an empty plane.
+    for i in range(10):
+        side = -1 if (i + seed) % 2 == 1 else 1
+        z = -27 + i * 6 + (i * 5 + seed * 3) % 4
+        x = side * (16 + ((i * 11 + seed * 7) % 29))
+        if (i + seed) % 3 == 0:
+            w = 1.6 + ((i + seed) % 3) * 0.5
+            out.append(obj("Bush", position=(x, 0, z), children=[
+                visual("Leaves", "sphere", "Tree", (0, w * 0.3, 0), (w, w * 0.7, w)),
+            ]))
+        else:
+            out.append(tree(x, z, 2.5 + ((i * 3 + seed) % 4), 1.0 + ((i + seed * 2) % 3) * 0.25))
+    return out
+
+
+def tree(x, z, h, size=1.0):
+    return obj("Tree", position=(x, 0, z), children=[
+        visual("Trunk", "cylinder", "Trunk", (0, h * 0.25, 0), (0.4 * size, h * 0.5, 0.4 * size)),
+        visual("Crown", "sphere", "Tree", (0, h * 0.5 + 1.0 * size, 0), (2.2 * size, 2.4 * size, 2.2 * size)),
+    ])
+
+
+def finish_trees():
+    """Trees along both sides of the finish road, out past the trucks."""
+    out = []
+    for i in range(9):
+        for side in (-1, 1):
+            z = -6 + i * 8 + (3 if side > 0 else 0)
+            x = side * (TRACK_HALF + 5 + ((i * 7 + (side > 0) * 3) % 6))
+            out.append(tree(x, z, 2.5 + ((i + (side > 0)) % 3)))
+            out.append(tree(side * (20 + (i * 13) % 22), z + 4, 3.0 + i % 3, 1.25))
     return out
 
 
@@ -439,6 +468,8 @@ def finish_template():
                     visual("GrassR", "box", "Grass", (2.0, 0.45, 0), (3.0, 0.9, 1), shadow=False),
                 ]),
             rails(90, z=0),
+            # (Here rather than on the finish object, whose children the height markers count.)
+            obj("Scenery", position=(0, 0, -15), children=finish_trees()),
         ]),
         obj("Barrier", position=local((0, 0.9, 4.0)), scale=lscale((2 * TRACK_HALF, 1.8, 0.4)),
             components=[mesh("box", "Barrier")]),
