@@ -604,9 +604,14 @@ def coin_counter(name, position):
     ])
 
 
+# The menu's setting pills: dark enough that their white text reads over the sky,
+# the title and the scenery behind them.
+PILL_BACKING = (0.05, 0.08, 0.2, 0.65)
+
+
 def switch(name, key, caption, y):
     """An on/off switch for one of the player's stored switches; its label says which and how it is set."""
-    return anchored(image(name, (-235, y, 0), (220, 52), (0.05, 0.08, 0.2, 0.35), radius=26,
+    return anchored(image(name, (-235, y, 0), (220, 52), PILL_BACKING, radius=26,
                           components=[comp("SettingToggle", Key=key, Caption=caption)], children=[
         label("State", caption + " ON", (0, 0, 0), size=26, color=(1, 1, 1, 0.95)),
     ]), *TOP_LEFT)
@@ -618,12 +623,12 @@ def main_menu():
         switch("Music", "MusicOn", "MUSIC", 528),
         switch("Haptics", "HapticsOn", "HAPTICS", 466),
         # Off and three opacities of the daily track's ghosts, one press each.
-        anchored(image("Ghosts", (235, 528, 0), (220, 52), (0.05, 0.08, 0.2, 0.35), radius=26,
+        anchored(image("Ghosts", (235, 528, 0), (220, 52), PILL_BACKING, radius=26,
                        components=[comp("GhostSetting")], children=[
             label("State", "GHOSTS 40%", (0, 0, 0), size=26, color=(1, 1, 1, 0.95)),
         ]), *TOP_RIGHT),
-        label("Title", "SWAYSTACK", (0, 390, 0), size=88, color=(1, 1, 1, 1), outline=(0.1, 0.15, 0.35, 0.8)),
-        label("Subtitle", "stack high, sway low", (0, 320, 0), size=34, color=(1, 0.95, 0.8, 1),
+        label("Title", "SWAYSTACK", (0, 372, 0), size=88, color=(1, 1, 1, 1), outline=(0.1, 0.15, 0.35, 0.8)),
+        label("Subtitle", "stack high, sway low", (0, 306, 0), size=34, color=(1, 0.95, 0.8, 1),
               outline=(0.05, 0.08, 0.2, 0.85)),
         label("Level", "LEVEL : 1", (0, 230, 0), size=52, color=(1, 0.85, 0.25, 1)),
         # The records kept and what the next purchase needs.
@@ -642,7 +647,8 @@ def main_menu():
             label("Caption", "SHOP", (0, 0, 0), size=34),
         ]),
         anchored(coin_counter("Coins", (200, 580, 0)), *TOP_RIGHT),
-        sprite("HowToPlay", "box", (0, -240, 0), (420, 36), (1, 1, 1, 0.55), children=[
+        # Above the runner's head, so the moving hand never covers the runner.
+        sprite("HowToPlay", "box", (0, -110, 0), (420, 36), (1, 1, 1, 0.55), children=[
             sprite("Hand", "hand", (0, -20, 0), (110, 110), (1, 1, 1, 1), components=[
                 comp("HowToPlay", leftTarget=-150, RightTarget=150)]),
         ]),
