@@ -261,9 +261,13 @@ Routine Global::PutBoxOnTrucks() {
                               P.z - D.z * static_cast<float>(CurLineAmount)},
                              0.3f);
             Tween::LocalRotate(*box, R, 0.3f);
+            // The box loses the tower's instability and fever tint and shows its own
+            // colour: the tower's stable colour, with a worn skin laid over it as on
+            // the track. (Drawn plain white, a box would lose its colour and skin.)
+            const Color own = tower->StableColor.a > 0 ? tower->StableColor : Color::White();
             if (SceneObject* visual = box->Child(0))
                 if (auto* renderer = visual->Get<MeshRenderer>())
-                    if (Material* m = renderer->GetMaterial()) Tween::ColorTo(*m, Color::White(), 0.3f);
+                    if (Material* m = renderer->GetMaterial()) Tween::ColorTo(*m, own, 0.3f);
             Tween::Scale(*box, D.x, 0.3f);
             PlaySound(SoundCue::BoxOnTruck);
         }

@@ -17,3 +17,12 @@ float CameraFade(float distance) {
     const float t = (distance - kCameraFadeGone) / (kCameraFadeFull - kCameraFadeGone);
     return t * t * (3.0f - 2.0f * t);
 }
+
+float PlantFade(float distance) {
+    if (!(distance > kPlantFadeGone)) return 0.0f;  // NaN counts as inside
+    if (distance >= kPlantFadeFull) return 1.0f;
+    const float t = (distance - kPlantFadeGone) / (kPlantFadeFull - kPlantFadeGone);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+bool IsPlant(const std::string& name) { return name == "Tree" || name == "Bush"; }

@@ -209,8 +209,20 @@ void FrameBuilder::AddMesh(const SceneObject& o, const Pose& pose, FrameData& ou
                   look.boxMain.b * (1 - k) + c.b * k, c.a);
     }
     // Fade what the camera is about to pass through; a faded prop casts no shadow.
-    if (out.camera.valid)
-        c.a *= CameraFade(DistanceToInstanceBox(_cameraPosition, pose.position, pose.rotation, pose.scale));
+    if (out.camera.valid) {
+        const SceneObject* plant = o.Parent();
+        if (plant && IsPlant(plant->name)) {
+            // Every part of a plant fades by the eye's gap to the nearest part.
+            float nearest = DistanceToInstanceBox(_cameraPosition, pose.position, pose.rotation, pose.scale);
+            for (const SceneObject* part : plant->Children())
+                if (part && part != &o && part->Get<MeshRenderer>())
+                    nearest = std::min(nearest, DistanceToInstanceBox(_cameraPosition, part->Position(),
+                                                                      part->Rotation(), part->LossyScale()));
+            c.a *= PlantFade(nearest);
+        } else {
+            c.a *= CameraFade(DistanceToInstanceBox(_cameraPosition, pose.position, pose.rotation, pose.scale));
+        }
+    }
     if (c.a <= 0.004f) return;
     // Bevelled edges suit props (crates, walls, bars); long slabs laid end to end
     // (roads, grass) would show a dark seam at every join.

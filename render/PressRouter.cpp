@@ -88,6 +88,8 @@ void PressRouter::Route(const PointerEvent& e, Engine& engine, LocalAdsSdk* ads,
             } else if (PauseControl(engine.scene, ads, screen, pause) && pause.Contains(e.position)) {
                 _paused = true;
                 _captured = true;
+                // The control clicks as every other button does (sound only: the run is not touched).
+                if (engine.sound) engine.sound->Play(SoundCue::ButtonPressed, 0);
             } else {
                 _captured = false;
                 engine.feed.Press(e.position);

@@ -1,5 +1,6 @@
 #include "runner/BoxBehaviour.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "fever/FeverController.h"
@@ -29,6 +30,15 @@ constexpr float kSettleTime = 0.1f;
 // A box leaving the tower keeps the run's pace and at most this much more
 // (world units per second).
 constexpr float kMaxFallOffSpeed = 8.0f;
+// Of the run's pace a knocked-off box keeps this share: the runner outruns it
+// by the rest, so a box falling from the top of a tall tower lands well behind.
+constexpr float kKnockedOffPaceShare = 0.35f;
+// A knocked-off box moves outward, away from the runner's column, at least this
+// fast (world units per second).
+constexpr float kKnockedOffSideways = 2.5f;
+// A box leaning less than this far from the runner (world units) tips to the side
+// its place in the chain gives, alternately left and right.
+constexpr float kUprightLean = 0.2f;
 // A knocked-off box is switched off this far behind the camera's backmost plane:
 // more than any box reaches from its centre (a widened box is 2 x 0.5 x 1).
 constexpr float kLeftBehindMargin = 4.0f;
@@ -144,6 +154,14 @@ void LimitFallOffSpeed(PhysicsBody& body, float runSpeed) {
     if (s > kMaxFallOffSpeed) body.SetVelocity(pace + push * (kMaxFallOffSpeed / s));
 }
 
+void KnockOffSpeed(PhysicsBody& body, float runSpeed, float side) {
+    LimitFallOffSpeed(body, runSpeed);
+    const Vec3 pace(0, 0, runSpeed);
+    Vec3 push = body.Velocity() - pace;
+    push.x = side * std::max(std::fabs(push.x), kKnockedOffSideways);
+    body.SetVelocity(pace * kKnockedOffPaceShare + push);
+}
+
 void BoxBehaviour::RemoveFromTower() {
     if (FeverController* fever = Fever()) fever->ResetFever();
     inTower = false;
@@ -152,7 +170,12 @@ void BoxBehaviour::RemoveFromTower() {
         body->SetUseGravity(true);
         TowerController* t = tower.Get();
         PlayerController* pc = t ? t->Controller() : nullptr;
-        LimitFallOffSpeed(*body, pc ? pc->Zspeed : 0.0f);
+        float side = (box && box->idx % 2 == 1) ? -1.0f : 1.0f;
+        if (pc) {
+            const float lean = Object().Position().x - pc->Object().Position().x;
+            if (std::fabs(lean) >= kUprightLean) side = lean < 0 ? -1.0f : 1.0f;
+        }
+        KnockOffSpeed(*body, pc ? pc->Zspeed : 0.0f, side);
     }
     Object().SetLayer(Layers::Default);
     if (auto* collider = Object().Get<Collider>()) collider->ClearMaterial();

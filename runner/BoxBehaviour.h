@@ -28,6 +28,13 @@ class TowerController;
 // ground instead of letting it tumble off.
 void LimitFallOffSpeed(PhysicsBody& body, float runSpeed);
 
+// A box a break knocks off the tower is let go by the runner's hands: it keeps
+// only part of the run's pace, so the runner leaves it behind instead of
+// carrying it along inside the new tower, and it tips outward to the side it
+// leans to (`side` is +1 or -1), away from the runner's column. The rest of
+// its motion is limited as in LimitFallOffSpeed.
+void KnockOffSpeed(PhysicsBody& body, float runSpeed, float side);
+
 class BoxBehaviour final : public BehaviourOf<BoxBehaviour> {
 public:
     static constexpr const char* kClassName = "BoxBehaviour";

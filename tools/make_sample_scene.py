@@ -272,10 +272,39 @@ def trees(seed):
         z = -22 + i * 14 + (seed * 3) % 5
         x = side * (TRACK_HALF + 4 + ((i * 7 + seed) % 5))
         h = 2.5 + ((i * 5 + seed) % 3)
-        out.append(obj("Tree", position=(x, 0, z), children=[
-            visual("Trunk", "cylinder", "Trunk", (0, h * 0.25, 0), (0.4, h * 0.5, 0.4)),
-            visual("Crown", "sphere", "Tree", (0, h * 0.65, 0), (2.2, 2.4, 2.2)),
-        ]))
+        out.append(tree(x, z, h))
+    # The far field, seen beside the road in a wide window: more trees and bushes
+    # out to where the ground meets the haze, so the grass is not an empty plane.
+    for i in range(10):
+        side = -1 if (i + seed) % 2 == 1 else 1
+        z = -27 + i * 6 + (i * 5 + seed * 3) % 4
+        x = side * (16 + ((i * 11 + seed * 7) % 29))
+        if (i + seed) % 3 == 0:
+            w = 1.6 + ((i + seed) % 3) * 0.5
+            out.append(obj("Bush", position=(x, 0, z), children=[
+                visual("Leaves", "sphere", "Tree", (0, w * 0.3, 0), (w, w * 0.7, w)),
+            ]))
+        else:
+            out.append(tree(x, z, 2.5 + ((i * 3 + seed) % 4), 1.0 + ((i + seed * 2) % 3) * 0.25))
+    return out
+
+
+def tree(x, z, h, size=1.0):
+    return obj("Tree", position=(x, 0, z), children=[
+        visual("Trunk", "cylinder", "Trunk", (0, h * 0.25, 0), (0.4 * size, h * 0.5, 0.4 * size)),
+        visual("Crown", "sphere", "Tree", (0, h * 0.5 + 1.0 * size, 0), (2.2 * size, 2.4 * size, 2.2 * size)),
+    ])
+
+
+def finish_trees():
+    """Trees along both sides of the finish road, out past the trucks."""
+    out = []
+    for i in range(9):
+        for side in (-1, 1):
+            z = -6 + i * 8 + (3 if side > 0 else 0)
+            x = side * (TRACK_HALF + 5 + ((i * 7 + (side > 0) * 3) % 6))
+            out.append(tree(x, z, 2.5 + ((i + (side > 0)) % 3)))
+            out.append(tree(side * (20 + (i * 13) % 22), z + 4, 3.0 + i % 3, 1.25))
     return out
 
 
@@ -442,6 +471,8 @@ def finish_template():
                     visual("GrassR", "box", "Grass", (2.0, 0.45, 0), (3.0, 0.9, 1), shadow=False),
                 ]),
             rails(90, z=0),
+            # (Here rather than on the finish object, whose children the height markers count.)
+            obj("Scenery", position=(0, 0, -15), children=finish_trees()),
         ]),
         obj("Barrier", position=local((0, 0.9, 4.0)), scale=lscale((2 * TRACK_HALF, 1.8, 0.4)),
             components=[mesh("box", "Barrier")]),
@@ -576,9 +607,14 @@ def coin_counter(name, position):
     ])
 
 
+# The menu's setting pills: dark enough that their white text reads over the sky,
+# the title and the scenery behind them.
+PILL_BACKING = (0.05, 0.08, 0.2, 0.65)
+
+
 def switch(name, key, caption, y):
     """An on/off switch for one of the player's stored switches; its label says which and how it is set."""
-    return anchored(image(name, (-235, y, 0), (220, 52), (0.05, 0.08, 0.2, 0.35), radius=26,
+    return anchored(image(name, (-235, y, 0), (220, 52), PILL_BACKING, radius=26,
                           components=[comp("SettingToggle", Key=key, Caption=caption)], children=[
         label("State", caption + " ON", (0, 0, 0), size=26, color=(1, 1, 1, 0.95)),
     ]), *TOP_LEFT)
@@ -590,12 +626,12 @@ def main_menu():
         switch("Music", "MusicOn", "MUSIC", 528),
         switch("Haptics", "HapticsOn", "HAPTICS", 466),
         # Off and three opacities of the daily track's ghosts, one press each.
-        anchored(image("Ghosts", (235, 528, 0), (220, 52), (0.05, 0.08, 0.2, 0.35), radius=26,
+        anchored(image("Ghosts", (235, 528, 0), (220, 52), PILL_BACKING, radius=26,
                        components=[comp("GhostSetting")], children=[
             label("State", "GHOSTS 40%", (0, 0, 0), size=26, color=(1, 1, 1, 0.95)),
         ]), *TOP_RIGHT),
-        label("Title", "SWAYSTACK", (0, 390, 0), size=88, color=(1, 1, 1, 1), outline=(0.1, 0.15, 0.35, 0.8)),
-        label("Subtitle", "stack high, sway low", (0, 320, 0), size=34, color=(1, 0.95, 0.8, 1),
+        label("Title", "SWAYSTACK", (0, 372, 0), size=88, color=(1, 1, 1, 1), outline=(0.1, 0.15, 0.35, 0.8)),
+        label("Subtitle", "stack high, sway low", (0, 306, 0), size=34, color=(1, 0.95, 0.8, 1),
               outline=(0.05, 0.08, 0.2, 0.85)),
         label("Level", "LEVEL : 1", (0, 230, 0), size=52, color=(1, 0.85, 0.25, 1)),
         # The records kept and what the next purchase needs.
@@ -614,7 +650,8 @@ def main_menu():
             label("Caption", "SHOP", (0, 0, 0), size=34),
         ]),
         anchored(coin_counter("Coins", (200, 580, 0)), *TOP_RIGHT),
-        sprite("HowToPlay", "box", (0, -240, 0), (420, 36), (1, 1, 1, 0.55), children=[
+        # Above the runner's head, so the moving hand never covers the runner.
+        sprite("HowToPlay", "box", (0, -110, 0), (420, 36), (1, 1, 1, 0.55), children=[
             sprite("Hand", "hand", (0, -20, 0), (110, 110), (1, 1, 1, 1), components=[
                 comp("HowToPlay", leftTarget=-150, RightTarget=150)]),
         ]),

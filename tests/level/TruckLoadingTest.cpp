@@ -12,12 +12,15 @@ namespace {
 const Vec3 kSlot{1, 0.5f, 2};           // FBR local position
 const Vec3 kStep{0.5f, 0.25f, 0.75f};   // FBR local scale
 const Vec3 kSlotTurn{0, 90, 0};         // FBR rotation, Euler degrees
+const Color kOwnColour{0.96f, 0.68f, 0.32f, 1};  // the tower's stable colour
 
 class TruckLoadingTest : public LevelFixture {
 protected:
     // A level with a finish line whose truck group has a 2 x 2 x 2 layout.
     void BuildFinish(int slots = 8, int row = 2, int levels = 2, int lines = 2) {
         BuildLevel();
+        w.tower->StableColor = kOwnColour;
+        w.tower->InstableColor = Color(0.92f, 0.16f, 0.12f, 1);
         w.endGame->SetActive(true);  // the finish contact shows it before the character stops
         finish = S().Create("FinishLine");
         finish->tag = "FinishLine";
@@ -69,7 +72,9 @@ protected:
         EXPECT_NEAR(box->LocalScale().x, kStep.x, 1e-4f);
         EXPECT_NEAR(box->LocalScale().z, kStep.x, 1e-4f);
         EXPECT_LT(AngleBetween(box->LocalRotation(), FromEuler(kSlotTurn)), 0.1f);
-        EXPECT_EQ(box->Child(0)->Get<MeshRenderer>()->GetMaterial()->color, Color::White());
+        // Loaded boxes keep their own colour: the tower's stable colour, not the
+        // instability tint they left with and not white.
+        EXPECT_EQ(box->Child(0)->Get<MeshRenderer>()->GetMaterial()->color, kOwnColour);
     }
 
     SceneObject* finish = nullptr;

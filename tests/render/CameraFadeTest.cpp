@@ -100,4 +100,68 @@ TEST_F(CameraFadeFrame, WithoutACameraNothingFades) {
     EXPECT_EQ(Boxes().transparent.size(), 0u);
 }
 
+TEST(PlantFade, IsGoneBesideTheEyeWholeFartherAndSmoothBetween) {
+    EXPECT_EQ(PlantFade(0.0f), 0.0f);
+    EXPECT_EQ(PlantFade(kPlantFadeGone), 0.0f);
+    EXPECT_EQ(PlantFade(kPlantFadeFull), 1.0f);
+    EXPECT_NEAR(PlantFade(0.5f * (kPlantFadeGone + kPlantFadeFull)), 0.5f, 1e-6f);
+    EXPECT_EQ(PlantFade(std::nanf("")), 0.0f);
+}
+
+struct TreeCase {
+    const char* name;
+    Vec3 eye;
+    float alpha;  // the one opacity both parts are drawn with; 0: neither is drawn
+};
+void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
+
+class TreeBesideTheCamera : public CameraFadeFrame, public ::testing::WithParamInterface<TreeCase> {};
+
+// A tree at (10, 0, 10): a trunk up to 1.5 and a crown from 1.3 to 3.7, 2.2 wide.
+TEST_P(TreeBesideTheCamera, FadesTrunkAndCrownTogether) {
+    const TreeCase c = GetParam();
+    SceneObject* cam = engine.scene.Create("Main Camera");
+    cam->tag = "MainCamera";
+    cam->Add<Camera>();
+    cam->SetLocalPosition(c.eye);
+    SceneObject* tree = engine.scene.Create("Tree");
+    tree->SetLocalPosition({10, 0, 10});
+    SceneObject* trunk = engine.scene.Create("Trunk", tree);
+    trunk->Add<MeshRenderer>()->mesh = MeshPrimitive::Cylinder;
+    trunk->SetLocalPosition({0, 0.75f, 0});
+    trunk->SetLocalScale({0.4f, 1.5f, 0.4f});
+    SceneObject* crown = engine.scene.Create("Crown", tree);
+    crown->Add<MeshRenderer>()->mesh = MeshPrimitive::Sphere;
+    crown->SetLocalPosition({0, 2.5f, 0});
+    crown->SetLocalScale({2.2f, 2.4f, 2.2f});
+    Build();
+    auto drawn = [&](MeshPrimitive m) {
+        const PrimitiveBatch& b = frame.batches[static_cast<size_t>(m)];
+        std::vector<float> alphas;
+        for (const auto* list : {&b.casters, &b.others, &b.transparent})
+            for (const InstanceData& d : *list) alphas.push_back(d.color[3]);
+        return alphas;
+    };
+    const std::vector<float> trunks = drawn(MeshPrimitive::Cylinder), crowns = drawn(MeshPrimitive::Sphere);
+    if (c.alpha == 0) {
+        EXPECT_TRUE(crowns.empty()) << "a crown without its trunk";
+        EXPECT_TRUE(trunks.empty());
+        return;
+    }
+    ASSERT_EQ(trunks.size(), 1u);
+    ASSERT_EQ(crowns.size(), 1u);
+    EXPECT_NEAR(crowns[0], c.alpha, 1e-5f);
+    EXPECT_EQ(trunks[0], crowns[0]) << "trunk and crown fade apart";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Eyes, TreeBesideTheCamera,
+    ::testing::Values(
+        // The eye level with the crown, one unit beside it: a prop would still show (fade 0.16 at 1.0).
+        TreeCase{"CrownAtArmsLength", {10 - 1.1f - 1.0f, 2.5f, 10}, 0.0f},
+        // Four units beside the crown, half way through the fade; the trunk is farther.
+        TreeCase{"HalfWayOut", {10 - 1.1f - 4.0f, 2.5f, 10}, 0.5f},
+        TreeCase{"WellClear", {10 - 1.1f - 12.0f, 2.5f, 10}, 1.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
@@ -135,6 +136,24 @@ TEST_F(PressRouterTest, ThePauseControlPausesAndAPressAnywhereResumes) {
     Tap(kInPlay);
     TakeEdges();
     EXPECT_TRUE(pressed);
+}
+
+// Hears which cues the presses played.
+struct HeardCues : ISound {
+    std::vector<SoundCue> cues;
+    void Play(SoundCue cue, int) override { cues.push_back(cue); }
+};
+
+TEST_F(PressRouterTest, ThePauseControlClicksAndAPressInPlayDoesNot) {
+    HeardCues heard;
+    engine.sound = &heard;
+    Tap(kInPlay);
+    EXPECT_TRUE(heard.cues.empty()) << "a press in play clicked";
+    Tap(kOnPause);
+    ASSERT_TRUE(router.Paused());
+    ASSERT_EQ(heard.cues.size(), 1u);
+    EXPECT_EQ(heard.cues[0], SoundCue::ButtonPressed);
+    engine.sound = nullptr;
 }
 
 TEST_F(PressRouterTest, PausingFromTheKeyIsRefusedWhileAnInterstitialIsUp) {
