@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with GCC (preset ci) and with clang 14
 # (preset clang), warnings as errors in both, and runs every test on each (one
-# process per test, and each test binary once more whole in one process in a
+# process per test; with GCC each test binary once more whole in one process in a
 # shuffled order: test_<folder>.WholeShuffled); then
 # a short run of the scene fuzzer (preset fuzz) unless ctest arguments narrow the
 # run; then builds the browser version (warnings as errors) and plays it in headless
@@ -18,7 +18,12 @@ jobs="${SWAYSTACK_TEST_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}"
 for preset in ci clang; do
   "$here/scripts/setup.sh" "$preset"
   echo "test.sh: running the $preset tests"
-  ctest --preset "$preset" --output-on-failure -j"$jobs" "$@"
+  # Each test binary is also run whole and shuffled in one process (the
+  # *.WholeShuffled tests); once, with GCC, is enough to catch state that one
+  # test leaves to the next, and it keeps the run short on a small machine.
+  skip=()
+  [ "$preset" = ci ] || skip=(-E '\.WholeShuffled$')
+  ctest --preset "$preset" --output-on-failure -j"$jobs" "${skip[@]}" "$@"
 done
 # The scene fuzzer for 30 seconds over its seeds (scripts/fuzz.sh runs it longer).
 if [ $# -eq 0 ]; then
