@@ -1,7 +1,7 @@
 // Boxes a break knocks off the tower fall away behind and beside the runner: they
 // do not keep the runner's pace, ride along inside the new tower or follow it
-// to the finish. On level 1 with seed 7 the autopilot's tower breaks from more
-// than thirty boxes to one after a fever.
+// to the finish. The autopilot builds a tower of 25 boxes on level 1, and a
+// wild swing of the finger breaks it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,17 +36,29 @@ TEST(BrokenOffBoxes, FallBehindTheRunnerInsteadOfRidingAlong) {
     TowerController* tower = nullptr;
     int before = 0, peak = 0;
     bool broke = false;
-    for (int i = 0; i < 60 * 60 && !broke; ++i) {
-        pilot.BeforeFrame(e);
-        e.Frame(dt);
+    // The autopilot builds a tall tower; then the finger swings from one side of
+    // the screen to the other until the tower breaks (as a person's wild drag does).
+    auto watch = [&] {
         Global* global = Global::Main();
         if (!tower && global && global->Player && global->Player->Child(0))
             tower = global->Player->Child(0)->Get<TowerController>();
-        if (!tower) continue;
+        if (!tower) return;
         const int n = tower->NumberOfBox();
         peak = std::max(peak, n);
         if (n + 10 <= before) broke = true;
-        before = n;
+        before = std::max(before, n);
+    };
+    for (int i = 0; i < 60 * 60 && !broke && peak < 25; ++i) {
+        pilot.BeforeFrame(e);
+        e.Frame(dt);
+        watch();
+    }
+    const float W = e.screenSize.x, y = e.screenSize.y * 0.6f;
+    for (int i = 0; i < 60 * 4 && !broke; ++i) {
+        const bool right = (i / 20) % 2 == 0;
+        e.feed.MoveTo({right ? W * 0.9f : W * 0.1f, y});
+        e.Frame(dt);
+        watch();
     }
     ASSERT_TRUE(broke) << "no break of ten boxes or more; the tallest tower held " << peak;
     SceneObject* runner = Global::Main()->Player.Get();
