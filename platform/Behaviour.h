@@ -43,6 +43,7 @@ public:
     // A copy is a new behaviour with the same fields: it has not been created,
     // registered or started, whatever the source had been through.
     Behaviour(const Behaviour& o) : Component(o) {}
+    Behaviour* AsBehaviour() final { return this; }
     virtual void OnCreate() {}
     virtual void OnActivate() {}
     virtual void OnDeactivate() {}
