@@ -769,6 +769,11 @@ void PhysicsWorld::Impl::SyncChild(PhysicsBody::Impl& b, Collider::Impl& c, cons
 
 void PhysicsWorld::Impl::SyncStandalone(Collider::Impl& c) {
     const SceneObject& o = c.owner.Object();
+    // Most colliders stand still: the same world pose stamp (so the same scale
+    // its shape was last built for), centre and size, and there is nothing to do.
+    if (c.syncedStamp != 0 && o.WorldPoseStamp() == c.syncedStamp && c.owner.center == c.syncedCenter &&
+        c.shape.Get() && c.ShapeInput() == c.shapeInput)
+        return;
     Pose p = o.WorldPose();
     bool grown = c.UpdateShape(p.scale);
     // Not moved since the last look (the same world pose stamp) and the same centre:
