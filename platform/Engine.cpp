@@ -152,7 +152,7 @@ void ForEachRunningWith(Scene& scene, unsigned handler, F f) {
     auto& list = scene.Behaviours();
     for (std::size_t i = 0; i < list.size(); ++i) {
         Behaviour* b = list[i];
-        if (b && b->HasStarted() && (b->Handlers() & handler) && b->IsActiveAndEnabled()) f(b);
+        if (b && (b->HandlerMask() & handler) && b->HasStarted() && b->IsActiveAndEnabled()) f(b);
     }
 }
 }  // namespace
