@@ -773,7 +773,7 @@ size_t LineStart(const std::string& text, size_t offset) {
 }  // namespace
 
 std::shared_ptr<SceneData> ParseSceneJson(const std::string& text, const std::string& fileLabel,
-                                          std::vector<std::string>& errors, bool& structureSound) {
+                                          std::vector<std::string>& errors, bool& structureSound, bool libraryOnly) {
     auto data = std::make_shared<SceneData>();
     data->file = fileLabel;
     Problems p{fileLabel, &errors};
@@ -788,7 +788,7 @@ std::shared_ptr<SceneData> ParseSceneJson(const std::string& text, const std::st
     };
 
     Json root;
-    {
+    if (!libraryOnly) {
         // The quick reader first; its findings (duplicate keys) count only if it read the whole file.
         std::vector<std::string> quickErrors;
         const Problems quickProblems{fileLabel, &quickErrors};
