@@ -93,7 +93,8 @@ public:
     void Draw(Vec2 drawable, float dt, const std::string& status = {});
     // After the frame was presented: interval, from this frame's start to the
     // next one's; work, the part spent updating, drawing and presenting. The
-    // log hears once how many frames the first second of drawing showed.
+    // log hears once how many frames the first second showed, counted from
+    // the first frame on screen.
     void FrameShown(double interval, double work);
 
     // Input, in drawable pixels from the bottom left.
@@ -134,6 +135,7 @@ private:
     bool _paused = false;  // this frame's pause, as Advance saw it (what Draw shows)
     bool _storeSettled = false;  // the governor adapts: the level it settles at is kept
     int _storedSettled = -1;     // the settled level the store holds (-1: none)
-    double _shownSeconds = 0;    // frame intervals so far, up to the first second
+    double _shownSeconds = 0;    // since the first frame on screen, up to a second
+    double _lastWork = 0;        // the work of the frame last shown
     int _shownFrames = 0;
 };
