@@ -26,8 +26,15 @@ void FrontEndCore::ChooseQuality(bool steadyPictures, bool presentationSynced) {
         _storedSettled = store ? store->Read(kSettledQualitySettingKey, -1) : -1;
         const bool known = _storedSettled >= 0 && _storedSettled <= kTopQuality;
         _quality = QualityGovernor(chosen, known ? _storedSettled : kFirstStartQuality);
+        // Where this display settled last time may be more than it can hold now.
+        _quality.SetStartUnproven(known && _storedSettled > kFirstStartQuality);
     }
     _quality.SetPresentationSynced(presentationSynced);
+}
+
+void FrontEndCore::WarmUp(Vec2 drawable) {
+    _renderer.SetQuality(QualityFor(_quality.Level()));
+    _renderer.WarmUp(static_cast<int>(drawable.x), static_cast<int>(drawable.y));
 }
 
 bool FrontEndCore::JudgeFrame(double seconds, double budget) {

@@ -67,6 +67,10 @@ public:
     // automatic means the top level, kept. presentationSynced: the display's
     // vertical sync paces the frames (see QualityGovernor).
     void ChooseQuality(bool steadyPictures, bool presentationSynced);
+    // With the quality chosen and before the first frame shows: draws a
+    // made-up frame at the drawable size, so that the driver's first-draw
+    // work (shader compiles) is done before the player sees anything.
+    void WarmUp(Vec2 drawable);
     // Judges one displayed frame for the quality governor (see
     // QualityGovernor::AddFrame). True when the level changed; the platform
     // says so in the log in its own terms. Once a window was judged, the level

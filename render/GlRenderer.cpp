@@ -10,6 +10,7 @@
 #include "render/Gl.h"
 #include "render/InstanceCulling.h"
 #include "render/Shaders.h"
+#include "render/UiDraw.h"
 
 namespace {
 
@@ -442,6 +443,39 @@ void GlRenderer::Draw(const FrameData& frame) {
     _stats.renderWidth = rw;
     _stats.renderHeight = rh;
     _stats.samples = _samplesInUse;
+}
+
+void GlRenderer::WarmUp(int width, int height) {
+    FrameData f;
+    f.width = width;
+    f.height = height;
+    FrameCamera& cam = f.camera;
+    cam.valid = true;
+    cam.position = {0, 2, -6};
+    cam.forward = {0, 0, 1};
+    cam.view = ViewMatrix(cam.position, Quat{});
+    cam.projection = Perspective(
+        cam.fieldOfView, static_cast<float>(std::max(width, 1)) / static_cast<float>(std::max(height, 1)),
+        cam.nearClip, cam.farClip);
+    cam.viewProj = cam.projection * cam.view;
+    f.light.towardLight = Normalize(Vec3{0.3f, 1, -0.4f});
+    f.light.viewProj =
+        Ortho(-10, 10, -10, 10, -20, 20) * ViewMatrix({0, 10, 0}, AngleAxis(90, Vec3::Right()));
+    for (size_t i = 0; i < f.batches.size(); ++i) {
+        const float x = static_cast<float>(i) - 2.5f;
+        f.batches[i].casters.push_back({{x, 0, 0}, {0, 0, 0, 1}, {1, 1, 1}, {0.8f, 0.6f, 0.4f, 1}, 1});
+        f.batches[i].transparent.push_back(
+            {{x, 1.5f, 0}, {0, 0, 0, 1}, {1, 1, 1}, {0.4f, 0.6f, 0.8f, 0.5f}, 0});
+    }
+    const Color ink{1, 1, 1, 0.8f};
+    AddScreenRect(f.worldUi, -1, 2, 1, 3, 0.2f, ink);
+    AddScreenRect(f.screenUi, 8, 8, 48, 32, 6, ink);
+    AddScreenRect(f.overlayUi, 8, 40, 48, 64, 6, ink);
+    const std::vector<DebugLines::Line> lines{{{-1, 0, 0}, {1, 1, 0}, Color{1, 0, 0, 1}}};
+    f.debugLines = &lines;
+    Draw(f);
+    glFinish();
+    _stats = RenderStats{};
 }
 
 // Into the window: a draw, not a blit, so any framebuffer the window has (16,

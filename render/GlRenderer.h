@@ -53,6 +53,13 @@ public:
     // The level the next frames are drawn at. Multisampling the context cannot
     // give falls back to fewer samples, down to none.
     void SetQuality(const QualityLevel& quality) { _quality = quality; }
+    // Draws a small made-up frame with every pass and state a frame of the
+    // game uses, at width x height and the current quality, and waits for it:
+    // a driver that compiles its shaders on their first draw (Mesa's software
+    // rasteriser takes half a second) does so here, before the window shows,
+    // instead of in the player's first frames. The window's framebuffer holds
+    // junk afterwards, which the next Draw covers.
+    void WarmUp(int width, int height);
     const QualityLevel& Quality() const { return _quality; }
     // Draws the frame into the window's framebuffer (drawable size frame.width x frame.height);
     // of a frame with sceneHidden, only its overlays, on a cleared window.
