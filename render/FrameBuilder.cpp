@@ -166,7 +166,11 @@ void FrameBuilder::Build(const Engine& engine, int width, int height, float dt, 
 void FrameBuilder::Visit(const SceneObject& o, const Pose& parentPose, const Canvas* canvas,
                          float groupDistance, int group, FrameData& out) {
     if (!o.ActiveSelf() || o.IsDestroyed() || o.IsTemplate()) return;
-    const Pose pose = Compose(parentPose, o);
+    Pose pose = Compose(parentPose, o);
+    if (const ShownPose* shown = o.Get<ShownPose>(); shown && shown->shown) {
+        pose.position = shown->position;
+        pose.rotation = shown->rotation;
+    }
     if (!Finite(pose)) return;  // a broken placement is not drawn rather than smeared across the screen
     if (const Canvas* c = o.Get<Canvas>(); c && c->Enabled()) canvas = c;
 
