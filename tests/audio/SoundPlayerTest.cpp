@@ -66,7 +66,7 @@ TEST_F(SoundPlayerTest, FinishStepsClimbInOrderWhateverOrderTheMarkersReport) {
     player.Play(SoundCue::HeightMarkerPassed, 2);
     std::vector<float> want(14000, 0.0f);
     for (int marker = 1; marker <= 3; ++marker) {
-        const std::vector<float> one = Expect(Bank().Clip(Effect::HeightStep, marker - 1), 0.8f, 3360 * (marker - 1), 14000);
+        const std::vector<float> one = Expect(Bank().Clip(Effect::HeightStep, marker - 1), 0.6f, 3360 * (marker - 1), 14000);
         for (std::size_t i = 0; i < want.size(); ++i) want[i] += one[i];
     }
     ExpectSame(Listen(14000), want);
