@@ -109,6 +109,11 @@ void SoundPlayer::Play(SoundCue cue, int amount) {
                     if (_climbStart < 0 || at - _climbStart > Frames(kClimbGap + kStepSpacing * kHeightSteps))
                         _climbStart = at;
                     const int64_t when = _climbStart + Frames(kStepSpacing) * step;
+                    // A step whose place in the climb went by before its marker
+                    // reported would sound at once, on top of every other late
+                    // one (a slow frame reported eighteen together, which drove
+                    // the limiter): it is left out, and the climb goes on.
+                    if (when < at - Frames(kStepSpacing)) break;
                     // The steps peaked at -1 dBFS, the loudest peak of a run.
                     Start(Effect::HeightStep, step, 0.6f, std::max<int64_t>(0, when - at), kLadderPan);
                     break;
