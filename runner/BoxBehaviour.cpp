@@ -175,18 +175,27 @@ void BoxBehaviour::ShowFlight(TowerController& t, Vec3 from, float progress) {
     height = std::min(height, _shownHeight + kFlightCatchUp * Time().deltaTime);
     if (progress >= 1) height = box->position.y;
     _shownHeight = height;
-    // The tower's centre at that height: between the two records below its
-    // place that bracket it.
+    // The tower's centre at that height: between the two boxes below its place
+    // that bracket it, where they are drawn (a landed box where its object is,
+    // which trails its record while the runner steps sideways; one still in
+    // the air at its place).
     Vec3 column = box->position;
     const int below = std::min(box->idx, t.NumberOfBox());
     if (below >= 1) {
-        const float y0 = t.boxes[0]->position.y;
+        auto drawnAt = [&t](int i) {
+            const Box& r = *t.boxes[i];
+            PhysicsBody* body = r.obj.Get();
+            if (!body) return r.position;
+            const ShownPose* s = body->Object().Get<ShownPose>();
+            return s && s->shown ? r.position : body->Object().Position();
+        };
+        const float y0 = drawnAt(0).y;
         const float step = t.boxOffset.y;
         float k = step > 0 ? (height - y0) / step : 0.0f;
         k = std::clamp(k, 0.0f, static_cast<float>(below - 1));
         const int i = static_cast<int>(k);
-        const Vec3 a = t.boxes[i]->position;
-        const Vec3 b = i + 1 < below ? t.boxes[i + 1]->position : a;
+        const Vec3 a = drawnAt(i);
+        const Vec3 b = i + 1 < below ? drawnAt(i + 1) : a;
         column = a + (b - a) * (k - static_cast<float>(i));
     }
     const FlightLookPose pose = FlightLookAt(in, height, column);

@@ -1,7 +1,7 @@
 // Boxes on their way to the top of the tower are drawn as a queue: on real
-// runs of the autopilot, no two boxes in the air are drawn into each other or
-// into a box of the tower, and a box comes down on its place the size it was
-// and square to the tower.
+// runs of the autopilot, boxes in the air are not drawn into each other or into
+// a box of the tower, and a box comes down on its place the size it was and
+// square to the tower.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -183,10 +183,11 @@ TEST_P(BoxFlight, BoxesInTheAirKeepClearOfEachOtherAndTheTowerAndLandSquareOnThe
             }
         if (Global::GameStop && flyers.empty() && flights > 0) break;
     }
-    // A box let go from waiting under the one before it can still graze a
-    // neighbour for a frame or two; drawn as the game moves them, nearly every
-    // box sinks into another for most of its flight.
-    EXPECT_LT(worst * 50, flyerFrames) << worst << " meetings in " << flyerFrames
+    // A box sliding onto a place that the swaying chain holds closer than a box
+    // height to the box below grazes it for a frame or two, as the tower's own
+    // boxes do (about a hundred times a run); drawn as the game moves them,
+    // nine boxes in ten sink into another for most of their flight.
+    EXPECT_LT(worst * 200, flyerFrames) << worst << " meetings in " << flyerFrames
                                          << " frames of boxes in the air, the deepest " << deepest;
     EXPECT_GT(flights, 20);
     EXPECT_GT(landings, 20);
