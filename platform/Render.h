@@ -75,6 +75,19 @@ private:
     std::vector<Param> _ints, _floats;
 };
 
+// Where the front end draws an object, while `shown` is set, instead of at its
+// own world position and rotation (its scale stays its own): a look the game
+// keeps apart from the state it simulates, such as a box's flight onto the
+// tower drawn clear of the tower and of the other boxes in the air. Nothing of
+// the simulation reads it.
+class ShownPose final : public ComponentOf<ShownPose> {
+public:
+    static constexpr const char* kClassName = "ShownPose";
+    bool shown = false;
+    Vec3 position{0, 0, 0};
+    Quat rotation = Quat::Identity();
+};
+
 // A perspective camera. Screen points are pixels from the bottom left, with z
 // the distance in front of the camera along its forward axis.
 class Camera final : public ComponentOf<Camera> {
