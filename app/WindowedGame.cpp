@@ -215,7 +215,10 @@ int WindowedMain(const WindowedOptions& options) {
     }
     RunKeeper keeper(recorder, game->engine->dataDirectory);
     std::unique_ptr<BoardRunWatch> boardRun;
-    if (!token.runId.empty()) boardRun = std::make_unique<BoardRunWatch>(recorder, *outbox, board.server, token);
+    if (!token.runId.empty())
+        boardRun = std::make_unique<BoardRunWatch>(
+            recorder, [&outbox](const BoardSubmission& s, std::string& why) { return outbox->Add(s, why); },
+            board.server, token);
     GameSound sound(*game->engine, options.mute);
     const bool keepRuns = options.screenshotPath.empty();
     WindowOptions w;
