@@ -635,6 +635,44 @@ class Faults(unittest.TestCase):
         self.assertEqual(psql("SELECT count(*) FROM jobs"), "0")
 
 
+class Pruning(unittest.TestCase):
+    """Decided runs' replays are cleared once old; a board's best keeps its own."""
+
+    def test_old_decided_replays_go_and_the_boards_best_keeps_its_replay(self):
+        player = "Prune Pia"
+        runs = [Run(FAST, player, 1), Run(FAST, player, 1)]
+        forged = Run(FAST, player, 1)
+        for r in runs:
+            self.assertEqual(r.submit()[0], 202)
+        forged.submit(score=forged.summary["score"] + 1000)
+        for r in runs:
+            self.assertEqual(r.verdict()["status"], "verified")
+        self.assertEqual(forged.verdict()["status"], "rejected")
+        best = psql("SELECT run_id FROM board WHERE level = 1 AND player = 'Prune Pia'")
+        self.assertIn(best, [r.id for r in runs])
+        recent = Run(FAST, player, 1)
+        self.assertEqual(recent.submit()[0], 202)
+        recent.verdict()
+        old = [r.id for r in runs + [forged]]
+        quoted = lambda ids: ", ".join("'%s'" % i for i in ids)
+        # Decided a month ago, as far as the store knows.
+        psql("UPDATE runs SET verified_at = now() - interval '30 days', submitted_at = now() - interval '30 days' "
+             "WHERE run_id IN (%s)" % quoted(old))
+        pruner = Server("server-prune", "--prune-seconds", "1", "--keep-replays-days", "7")
+        pruner.start()
+        gone = [i for i in old if i != best]
+        wait_for("the old replays to be cleared",
+                 lambda: psql("SELECT count(*) FROM replays WHERE run_id IN (%s)" % quoted(gone)) == "0")
+        self.assertEqual(psql("SELECT count(*) FROM replays WHERE run_id IN (%s)" % quoted([best, recent.id])), "2")
+        # The runs themselves stay: their verdicts still read, and the board still shows its best.
+        for r in runs + [forged]:
+            self.assertIn(r.status()["status"], ("verified", "rejected"))
+        entries = FAST.request("GET", "/v1/leaderboard?level=1&limit=100")[1]["entries"]
+        self.assertIn(best, [e["runId"] for e in entries])
+        pruner.proc.terminate()
+        pruner.proc.wait()
+
+
 if __name__ == "__main__":
     BUILD, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
