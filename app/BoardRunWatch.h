@@ -4,8 +4,10 @@
 // verifiers compute them again from the replay) and, once they are final (as
 // the headless game ends its run), or when the scene reloads or the game
 // closes after the run ended, hands the replay of the session up to then to
-// its sender (the window's outbox, the page's storage). Later runs of the
-// session start from what the first one left, so only the first one goes.
+// its sender (the window's outbox, the page's storage). A later run of the
+// same game would start from what the first one left, which the verifiers do
+// not take: the window and the page give every run a fresh game of its own
+// (and a watch of its own) on a token of its own.
 #pragma once
 
 #include <functional>

@@ -673,6 +673,50 @@ class Pruning(unittest.TestCase):
         pruner.proc.wait()
 
 
+class WindowSession(unittest.TestCase):
+    """A window playing for the board sends every run of its session, each a fresh game on its own token."""
+
+    def test_every_run_of_a_window_session_is_verified(self):
+        if not shutil.which("xvfb-run"):
+            self.skipTest("no xvfb-run for a virtual display")
+        player = "Window Wes"
+        data = tempfile.mkdtemp(prefix="window-", dir=WORK)
+        log_path = os.path.join(WORK, "window-session.log")
+        decided = lambda: int(psql("SELECT count(*) FROM runs WHERE player = 'Window Wes' "
+                                   "AND status IN ('verified', 'rejected')"))
+        # With the wall-time check and tokens of the usual life.
+        board = Server("server-window")
+        board.start()
+        with open(log_path, "ab") as log:
+            # Its own process group: the virtual display and the game stop together.
+            proc = subprocess.Popen(["xvfb-run", "-a", "-s", "-screen 0 720x1280x24", os.path.join(BUILD, "swaystack"),
+                                     "--server", "http://127.0.0.1:%d" % board.port, "--player", player,
+                                     "--autopilot", "--data-dir", data, "--window", "360x640", "--mute"],
+                                    stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        try:
+            wait_for("two runs of the window's session to be decided",
+                     lambda: decided() >= 2 or proc.poll() is not None, timeout=300)
+        finally:
+            if proc.poll() is None:
+                os.killpg(proc.pid, signal.SIGTERM)
+            proc.wait()
+        with open(log_path, errors="replace") as f:
+            said = f.read()
+        if "no display" in said.lower() and decided() == 0:
+            self.skipTest("the virtual display could not be opened")
+        rows = psql("SELECT status, level, seed, coalesce(reason, '') FROM runs WHERE player = 'Window Wes' "
+                    "AND status <> 'started' ORDER BY started_at").splitlines()
+        self.assertGreaterEqual(len(rows), 2, said[-2000:])
+        runs = [r.split("|") for r in rows]
+        for status, level, seed, reason in runs:
+            self.assertEqual(status, "verified", (level, seed, reason))
+        self.assertEqual(len({r[2] for r in runs}), len(runs), "each run has a seed of its own")
+        levels = [int(r[1]) for r in runs]
+        self.assertEqual(levels, sorted(levels), "each run starts at the level the one before reached")
+        board.proc.terminate()
+        board.proc.wait()
+
+
 if __name__ == "__main__":
     BUILD, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
