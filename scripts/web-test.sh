@@ -11,7 +11,8 @@
 #   scripts/web-test.sh [--no-build] --board NATIVE_BUILD_DIR
 #       instead of the test: the page playing for the leaderboard
 #       (web/test/board_test.mjs), against a private PostgreSQL cluster and the
-#       swaystack-server and swaystack-verifier built in NATIVE_BUILD_DIR
+#       swaystack-server and swaystack-verifier built in NATIVE_BUILD_DIR (a picture
+#       of the result screen with the run's rank: build/web-test/board-rank.png)
 # The test's one npm package (puppeteer-core, which drives the installed
 # Chromium and never downloads a browser of its own) is installed from the
 # lock file into build/web-test.
@@ -54,6 +55,6 @@ if ! cmp -s "$work/package-lock.json" "$work/node_modules/.swaystack-lock.json";
   (cd "$work" && npm ci --no-audit --no-fund --loglevel=error)
   cp "$work/package-lock.json" "$work/node_modules/.swaystack-lock.json"
 fi
-if [ -n "$board" ]; then exec node "$work/board_test.mjs" "$here/build/web" "$(cd "$board" && pwd)" "$here"; fi
+if [ -n "$board" ]; then exec node "$work/board_test.mjs" "$here/build/web" "$(cd "$board" && pwd)" "$here" "$work"; fi
 if [ "$shots" -eq 1 ]; then exec node "$work/phone_shots.mjs" "$here/build/web" "$work" "${shot_args[@]}"; fi
 exec node "$work/browser_test.mjs" "$here/build/web" "$work"

@@ -10,7 +10,7 @@
 //     goes down during that run: the run waits in the browser's storage, the
 //     game plays on, and the next visit (the server back) sends it: verified too.
 //
-//   node board_test.mjs WEB_BUILD_DIR NATIVE_BUILD_DIR SOURCE_DIR
+//   node board_test.mjs WEB_BUILD_DIR NATIVE_BUILD_DIR SOURCE_DIR [SCREENSHOT_DIR]
 //
 // NATIVE_BUILD_DIR holds swaystack-server and swaystack-verifier. Every wait is
 // on an event (the page's state, the board's answers), never on wall time.
@@ -24,6 +24,8 @@ import { launchChromium, serve } from "./page_server.mjs";
 const webDir = path.resolve(process.argv[2] || "build/web");
 const nativeDir = path.resolve(process.argv[3] || "build/ci");
 const sourceDir = path.resolve(process.argv[4] || ".");
+// Where the picture of the result screen with its rank goes (board-rank.png), if anywhere.
+const shotDir = process.argv[5] ? path.resolve(process.argv[5]) : "";
 const kWaitMs = 240000;  // the longest any one awaited event may take (a level played in software)
 
 let failures = 0;
@@ -149,6 +151,7 @@ try {
                      (st) => /^leaderboard: rank \d+$/.test(st.statusLine) && (st.screen === "finish" || st.screen === "game over"));
   check(true, "the result screen shows the run's rank", `"${s.statusLine}" on the ${s.screen} screen`);
   const firstEnd = s.screen;
+  if (shotDir) fs.writeFileSync(path.join(shotDir, "board-rank.png"), Buffer.from(await page.screenshot({ type: "png" })));
   const first = await verdictOf(firstRun);
   check(first.status === "verified" && first.score > 0, "the verifier played the page's run again and verified it",
         JSON.stringify(first));
@@ -165,7 +168,8 @@ try {
 
   // 2. The next try is a new visit with its own token; the board goes down during its run.
   s = await pageWhen("the continue control", (st) => st.continueAt);
-  await page.touchscreen.tap(s.continueAt.x, s.continueAt.y);
+  // Not waited on: the tap's press reloads the page, and the lift may never be answered.
+  page.touchscreen.tap(s.continueAt.x, s.continueAt.y).catch(() => {});
   s = await pageWhen("the next visit's token", (st) => st.board.runId && st.board.runId !== firstRun && st.screen === "run");
   const secondRun = s.board.runId;
   const url = await inPage("window.location.search");
