@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -194,10 +195,17 @@ std::optional<BoardToken> AskForToken(const BoardSetting& board, int level, int 
 std::unique_ptr<Play> StartPlay(GameOptions g, const WindowedOptions& options, const std::string& playerDir,
                                 WindowBoard& board, const BoardToken* token, int& failure) {
     auto play = std::make_unique<Play>();
+    std::map<std::string, int> switches;
     if (token) {
-        // A board run starts from a fresh store on the board's seed; the player's own progress stays as it is.
+        // A board run starts from a fresh store on the board's seed, with the player's own switches
+        // (sound, music, haptics); the player's own progress stays as it is.
         play->scratch.dir = g.dataDirectory = MakeScratch("swaystack-board");
         g.seed = token->seed;
+        {
+            StoredSettings own(playerDir + "/settings.db");
+            switches = BoardRunSwitches(own);
+        }
+        g.storedValues = &switches;
         // On the day's track the player's own best still races along.
         if (options.dailyDay > 0) LendDailyGhost(playerDir, play->scratch.dir, options.dailyDay);
     }

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -26,6 +27,7 @@
 #include "app/Autopilot.h"
 #include "app/DailyLaunch.h"
 #include "app/GameSetup.h"
+#include "app/BoardSetting.h"
 #include "app/GameStateHash.h"
 #include "app/ReplayRecorder.h"
 #include "app/RunKeeper.h"
@@ -160,9 +162,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void swaystack_board_started(double seed, const 
         StartGame(nullptr, "", "");
         return;
     }
-    // A board run starts from a fresh store at the player's level, on the board's seed.
+    // A board run starts from a fresh store at the player's level, on the board's seed, with the
+    // player's own switches (sound, music, haptics).
     StoredSettings page(std::string(WebBoard::kPageDataDirectory) + "/settings.db");
     g_options.level = page.Read(StoredKeys::CurrentLevel, 1);
+    static std::map<std::string, int> switches;
+    switches = BoardRunSwitches(page);
+    g_options.storedValues = &switches;
     g_options.dataDirectory = WebBoard::kRunDataDirectory;
     g_options.seed = token.seed;
     StartGame(&token, server ? server : "", player ? player : "");

@@ -14,6 +14,7 @@ import re
 import shutil
 import signal
 import socket
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -125,10 +126,19 @@ def cluster(cmd):
     subprocess.run([os.path.join(SOURCE, "scripts", "pg-cluster.sh"), cmd, CLUSTER], check=True, env=ENV)
 
 
-def play(level, seed, path):
-    """Records a headless autopilot run; returns its JSON summary."""
+def play(level, seed, path, stored=None):
+    """Records a headless autopilot run (from a store holding `stored`, if given); returns its JSON summary."""
+    data = []
+    if stored:
+        folder = tempfile.mkdtemp(prefix="store-", dir=WORK)
+        db = sqlite3.connect(os.path.join(folder, "settings.db"))
+        db.execute("CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)")
+        db.executemany("INSERT INTO settings VALUES (?, ?)", sorted(stored.items()))
+        db.commit()
+        db.close()
+        data = ["--data-dir", folder]
     out = subprocess.run([os.path.join(BUILD, "swaystack"), "--headless", "--autopilot", "--level", str(level),
-                          "--seed", str(seed), "--record", path], capture_output=True, text=True, check=True)
+                          "--seed", str(seed), "--record", path] + data, capture_output=True, text=True, check=True)
     return json.loads(out.stdout.strip().splitlines()[-1])
 
 
@@ -136,7 +146,7 @@ class Run:
     """A token from a server and a recorded run on its seed."""
     counter = 0
 
-    def __init__(self, server, player, level=1, version=None):
+    def __init__(self, server, player, level=1, version=None, stored=None):
         body = {"player": player, "level": level}
         if version is not None:
             body["version"] = version
@@ -146,7 +156,7 @@ class Run:
         self.id = self.token["runId"]
         Run.counter += 1
         self.path = os.path.join(WORK, "run-%d.swayreplay" % Run.counter)
-        self.summary = play(level, self.token["seed"], self.path)
+        self.summary = play(level, self.token["seed"], self.path, stored)
         with open(self.path) as f:
             self.replay = f.read()
 
@@ -633,6 +643,30 @@ class Faults(unittest.TestCase):
         self.assertEqual(psql("SELECT sum(runs) FROM board WHERE player LIKE 'Restart Rae%'"), str(len(runs)))
         # Finished jobs do not stay in the queue.
         self.assertEqual(psql("SELECT count(*) FROM jobs"), "0")
+
+
+class StartState(unittest.TestCase):
+    """A run starts from a fresh store at its level; only the player's own switches may differ."""
+
+    def test_the_players_switches_are_taken_and_anything_else_is_refused(self):
+        cases = [
+            ("sound and haptics off, music on", {"SoundOn": 0, "MusicOn": 1, "HapticsOn": 0, "GhostsOn": 0}, None),
+            ("coins carried over", {"CoinsSaved": 5000}, "fresh store"),
+            ("a best score carried over", {"SoundOn": 0, "BestScore": 99999}, "fresh store"),
+            ("a switch that is neither on nor off", {"SoundOn": 7}, "fresh store"),
+        ]
+        for name, stored, refused in cases:
+            with self.subTest(name):
+                run = Run(FAST, "Start Stan", 1, stored=stored)
+                status, body = run.submit()
+                if status == 202:
+                    body = run.verdict()
+                if refused is None:
+                    self.assertEqual(body["status"], "verified", body)
+                    self.assertEqual(body["score"], run.summary["score"])
+                else:
+                    self.assertEqual(body["status"], "rejected", body)
+                    self.assertIn(refused, body["reason"])
 
 
 class Pruning(unittest.TestCase):
