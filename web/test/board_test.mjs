@@ -142,11 +142,16 @@ try {
   // 1. A visit set to play for the board, the autopilot at the finger.
   const player = "Web Wanda";
   const query = `?server=${encodeURIComponent(serverUrl)}&player=${encodeURIComponent(player)}&autopilot=1&level=1`;
+  // The player has switched the sound off before: the board's runs keep it off.
+  await page.goto(base, { waitUntil: "load" });
+  await inPage('window.localStorage.setItem("swaystack:SoundOn", "0")');
   await page.goto(base + query, { waitUntil: "load" });
   let s = await pageWhen("the board's token and the run", (st) => st.board.runId && st.screen === "run");
   const firstRun = s.board.runId;
   check(/^[0-9a-f]{32}$/.test(firstRun) && s.statusLine === `leaderboard: playing for ${player}` && !s.persistent,
         "the visit plays on the board's token, from a fresh store", `run ${firstRun}, "${s.statusLine}"`);
+  check(s.soundOn === false && s.coins === 0, "the fresh store holds the player's own switches, and nothing else of theirs",
+        `sound ${s.soundOn ? "on" : "off"}, ${s.coins} coins`);
   s = await pageWhen("the run's rank on the result screen",
                      (st) => /^leaderboard: rank \d+$/.test(st.statusLine) && (st.screen === "finish" || st.screen === "game over"));
   check(true, "the result screen shows the run's rank", `"${s.statusLine}" on the ${s.screen} screen`);
