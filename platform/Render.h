@@ -36,7 +36,7 @@ enum class MeshPrimitive { Box, Cylinder, Capsule, Sphere, Plane, Quad };
 const char* MeshPrimitiveName(MeshPrimitive m);
 bool ParseMeshPrimitive(const std::string& s, MeshPrimitive& out);
 
-class MeshRenderer : public ComponentOf<MeshRenderer> {
+class MeshRenderer final : public ComponentOf<MeshRenderer> {
 public:
     static constexpr const char* kClassName = "MeshRenderer";
     MeshPrimitive mesh = MeshPrimitive::Box;
@@ -53,7 +53,7 @@ private:
 };
 
 // The animation state machine's parameters, by name.
-class Animator : public ComponentOf<Animator> {
+class Animator final : public ComponentOf<Animator> {
 public:
     static constexpr const char* kClassName = "Animator";
     void SetInteger(const char* name, int value);
