@@ -76,7 +76,9 @@ TEST(PanelTyping, CtrlClickOnAValueNeverHoveredThenTypingTakes) {
              "> \"$dir/game.log\" 2>&1 &\n"
              "g=$!\n"
              "trap 'kill $g 2>/dev/null; wait $g 2>/dev/null' EXIT\n"
-             "w=$(xdotool search --sync --name '^Swaystack$' | head -1)\n"
+             // The window, or give up when the game never opens one.
+             "w=$(timeout 120 xdotool search --sync --name '^Swaystack$' | head -1)\n"
+             "[ -n \"$w\" ] || { echo 'the game opened no window'; cat \"$dir/game.log\"; exit 1; }\n"
              // The game has drawn its first second of frames, the panel with them.
              "for i in $(seq 600); do grep -q 'render: the first' \"$dir/data/device.log\" 2>/dev/null && break; "
              "sleep 0.2; done\n"
