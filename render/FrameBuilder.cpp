@@ -219,6 +219,10 @@ void FrameBuilder::Visit(const SceneObject& o, const Pose& parentPose, const Can
                          float groupDistance, int group, FrameData& out) {
     if (!o.ActiveSelf() || o.IsDestroyed() || o.IsTemplate()) return;
     Pose pose = Compose(parentPose, o);
+    if (const ShownPose* shown = o.Get<ShownPose>(); shown && shown->shown) {
+        pose.position = shown->position;
+        pose.rotation = shown->rotation;
+    }
     if (!Finite(pose)) return;  // a broken placement is not drawn rather than smeared across the screen
     if (const Canvas* c = o.Get<Canvas>(); c && c->Enabled()) canvas = c;
     // (A canvas's own scale is the window's, not a stamp.)
