@@ -2,11 +2,9 @@
 
 
 #if SWAYSTACK_HAS_BOARD_CLIENT
-#include <httplib.h>
-
-#include <memory>
-
 #include <nlohmann/json.hpp>
+
+#include "app/HttpExchange.h"
 
 namespace {
 // scheme://host[:port] of a URL, without any path.
@@ -17,28 +15,16 @@ std::string Origin(const std::string& url) {
     return path == std::string::npos ? url : url.substr(0, path);
 }
 
-std::unique_ptr<httplib::Client> Connect(const std::string& url, int timeoutMs) {
-    auto c = std::make_unique<httplib::Client>(Origin(url));
-    const time_t s = timeoutMs / 1000;
-    const time_t us = (timeoutMs % 1000) * 1000;
-    c->set_connection_timeout(s, us);
-    c->set_read_timeout(s, us);
-    c->set_write_timeout(s, us);
-    // A request goes out in more than one write: no waiting for the server's delayed ACK between them.
-    c->set_tcp_nodelay(true);
-    return c;
-}
-
 // The answer's JSON object, or false with what went wrong.
-bool Answer(const httplib::Result& r, const std::string& what, nlohmann::json& j, std::string& error, int& status) {
-    if (!r) {
-        error = what + ": the leaderboard did not answer (" + httplib::to_string(r.error()) + ")";
+bool Answer(const HttpReply& r, const std::string& what, nlohmann::json& j, std::string& error, int& status) {
+    if (!r.answered) {
+        error = what + ": the leaderboard did not answer (" + r.error + ")";
         return false;
     }
-    status = r->status;
-    j = nlohmann::json::parse(r->body, nullptr, false);
+    status = r.status;
+    j = nlohmann::json::parse(r.body, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
-        error = what + ": the leaderboard answered " + std::to_string(r->status) + " without JSON";
+        error = what + ": the leaderboard answered " + std::to_string(r.status) + " without JSON";
         return false;
     }
     return true;
@@ -51,8 +37,7 @@ bool BoardClient::Available(std::string&) { return true; }
 
 bool BoardClient::Start(const std::string& player, int level, int simulationVersion, BoardToken& out,
                         std::string& error, const std::string& daily) {
-    auto c = Connect(_url, _timeoutMs);
-    if (!c->is_valid()) {
+    if (!HttpOriginUsable(Origin(_url))) {
         error = "the leaderboard address \"" + _url + "\" is not one this game can reach";
         return false;
     }
@@ -61,7 +46,7 @@ bool BoardClient::Start(const std::string& player, int level, int simulationVers
     else body["daily"] = daily;
     nlohmann::json j;
     int status = 0;
-    if (!Answer(c->Post("/v1/runs/start", body.dump(), "application/json"), "starting a run", j, error, status))
+    if (!Answer(HttpExchange(Origin(_url), _timeoutMs, "POST", "/v1/runs/start", body.dump()), "starting a run", j, error, status))
         return false;
     if (status != 200 || !j.contains("runId") || !j["runId"].is_string() || !j.contains("seed") ||
         !j["seed"].is_number_unsigned()) {
@@ -77,11 +62,10 @@ bool BoardClient::Start(const std::string& player, int level, int simulationVers
 
 BoardClient::Sent BoardClient::Submit(const std::string& runId, const std::string& replay, double score, int boxes,
                                       int height, std::string& error) {
-    auto c = Connect(_url, _timeoutMs);
     const nlohmann::json body{{"replay", replay}, {"score", score}, {"boxes", boxes}, {"height", height}};
     nlohmann::json j;
     int status = 0;
-    if (!Answer(c->Post("/v1/runs/" + runId, body.dump(), "application/json"), "sending the run", j, error, status))
+    if (!Answer(HttpExchange(Origin(_url), _timeoutMs, "POST", "/v1/runs/" + runId, body.dump()), "sending the run", j, error, status))
         return Sent::Later;
     // Refused at the door (422) or sent before (409) is a verdict too: the status read says it.
     if (status == 202 || status == 409 || status == 422) return Sent::Taken;
@@ -90,10 +74,9 @@ BoardClient::Sent BoardClient::Submit(const std::string& runId, const std::strin
 }
 
 bool BoardClient::Status(const std::string& runId, BoardVerdict& out, std::string& error) {
-    auto c = Connect(_url, _timeoutMs);
     nlohmann::json j;
     int status = 0;
-    if (!Answer(c->Get("/v1/runs/" + runId), "reading the verdict", j, error, status)) return false;
+    if (!Answer(HttpExchange(Origin(_url), _timeoutMs, "GET", "/v1/runs/" + runId, ""), "reading the verdict", j, error, status)) return false;
     if (status != 200 || !j.contains("status") || !j["status"].is_string()) {
         error = "reading the verdict: " + j.value("reason", "the leaderboard answered " + std::to_string(status));
         return false;
@@ -139,16 +122,15 @@ bool FromBase64(const std::string& text, std::string& out) {
 bool BoardClient::DailyGhosts(const std::string& daily, const std::string& player, std::vector<BoardGhost>& out,
                               std::string& error) {
     out.clear();
-    auto c = Connect(_url, _timeoutMs);
-    if (!c->is_valid()) {
+    if (!HttpOriginUsable(Origin(_url))) {
         error = "the leaderboard address \"" + _url + "\" is not one this game can reach";
         return false;
     }
-    const std::string path = "/v1/daily/" + httplib::detail::encode_query_param(daily) +
-                             "/ghosts?player=" + httplib::detail::encode_query_param(player);
+    const std::string path = "/v1/daily/" + HttpQueryValue(daily) +
+                             "/ghosts?player=" + HttpQueryValue(player);
     nlohmann::json j;
     int status = 0;
-    if (!Answer(c->Get(path), "fetching the day's ghosts", j, error, status)) return false;
+    if (!Answer(HttpExchange(Origin(_url), _timeoutMs, "GET", path, ""), "fetching the day's ghosts", j, error, status)) return false;
     if (status != 200) {
         error = "fetching the day's ghosts: " + j.value("reason", "the leaderboard answered " + std::to_string(status));
         return false;

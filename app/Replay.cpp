@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <sstream>
 
 #include "app/ClassValues.h"
@@ -24,6 +25,7 @@ std::string Hex(uint64_t v) {
     return buf;
 }
 
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool ParseFloat(const std::string& s, float& out) {
     if (s.empty()) return false;
     char* end = nullptr;
@@ -68,9 +70,19 @@ int SimulationVersion() { return kSimulationVersion; }
 bool SceneContentHash(const std::string& path, uint64_t& hash, std::string& error) {
     std::string text;
     if (!ReadRegularFile(path, kMaxSceneFileBytes, "scene file", text, error)) return false;
-    StateHasher h;
-    h.Bytes(text.data(), text.size());
-    hash = h.Value();
+    // A run asks for its scene's hash more than once (the replay's check, the
+    // game's set-up): the same bytes as last time have the same hash.
+    static std::mutex lastLock;
+    static std::string lastText;
+    static uint64_t lastHash = 0;
+    std::lock_guard<std::mutex> hold(lastLock);
+    if (lastText.empty() || text != lastText) {
+        StateHasher h;
+        h.Bytes(text.data(), text.size());
+        lastHash = h.Value();
+        lastText = std::move(text);
+    }
+    hash = lastHash;
     return true;
 }
 
@@ -181,9 +193,14 @@ bool LoadReplay(const std::string& path, Replay& out, std::string& error) {
             return fail("the line is longer than the " + std::to_string(Replay::kMaxLineBytes) +
                         " bytes a replay line may hold");
         if (!text.empty() && text.back() == '\r') text.pop_back();
+        // The words, split at white space as a stream would split them.
         w.clear();
-        std::istringstream words(text);
-        for (std::string t; words >> t;) w.push_back(t);
+        for (size_t i = 0; i < text.size();) {
+            while (i < text.size() && IsSpace(text[i])) ++i;
+            const size_t start = i;
+            while (i < text.size() && !IsSpace(text[i])) ++i;
+            if (i > start) w.emplace_back(text, start, i - start);
+        }
         if (w.empty()) continue;
         if (lineNo == 1) {
             if (w[0] != "swaystack-replay" || w.size() != 2) return fail("not a replay (no \"swaystack-replay\" line)");

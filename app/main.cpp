@@ -3,7 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/CommandWithoutWindow.h"
 #include "app/ShopCommand.h"
-#include "app/WindowedGame.h"
+#include "app/WindowModule.h"
 
 int main(int argc, char** argv) {
     CommandLine cl = ParseCommandLine(argc, argv);
@@ -12,5 +12,5 @@ int main(int argc, char** argv) {
     if (cl.mode == CommandLine::Mode::Buy) return BuyMain(cl.shopDataDirectory, cl.buyItem);
     int exitCode = 0;
     if (RunCommandWithoutWindow(cl, exitCode)) return exitCode;
-    return WindowedMain(cl.windowed);
+    return StartWindowedGame(cl.windowed);
 }

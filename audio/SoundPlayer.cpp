@@ -66,7 +66,7 @@ void SoundPlayer::Play(SoundCue cue, int amount) {
                 case SoundCue::BoxPickedUp: {
                     const int step = PickUpVariant(amount);
                     // The high notes a little softer, so the top of the scale does not pierce.
-                    const float soften = 1.0f - 0.3f * static_cast<float>(std::max(0, step - 6)) / 6.0f;
+                    const float soften = 1.0f - 0.4f * static_cast<float>(std::max(0, step - 6)) / 6.0f;
                     const float v = Repeats(Effect::PickUp, at) ? 1.0f : 0.0f;
                     Start(Effect::PickUp, step, 0.9f * soften * (1 + 0.08f * v * Spread()),
                           Frames(0.004f * v * (1 + Spread())), RunnerPan(), 1 + 0.01f * v * Spread());
@@ -91,10 +91,12 @@ void SoundPlayer::Play(SoundCue cue, int amount) {
                     break;
                 }
                 case SoundCue::FeverStarted:
-                    // It was the loudest moment of a run; now it sits with the pick-ups.
-                    Start(Effect::FeverStart, 0, 0.5f);
+                    // Whoosh and loop together were the loudest stretch of a run
+                    // (RMS -18 dB over their first 0.4 s, the pick-ups -23 dB):
+                    // both sit with the pick-ups now.
+                    Start(Effect::FeverStart, 0, 0.3f);
                     if (!_mixer.IsPlaying(_feverLoop))
-                        _feverLoop = _mixer.Play(&_bank.Clip(Effect::FeverLoop), 0.6f, true, Frames(0.3f));
+                        _feverLoop = _mixer.Play(&_bank.Clip(Effect::FeverLoop), 0.4f, true, Frames(0.3f));
                     break;
                 case SoundCue::FeverEnded:
                     _mixer.Stop(_feverLoop, 0.3f);
@@ -107,7 +109,13 @@ void SoundPlayer::Play(SoundCue cue, int amount) {
                     if (_climbStart < 0 || at - _climbStart > Frames(kClimbGap + kStepSpacing * kHeightSteps))
                         _climbStart = at;
                     const int64_t when = _climbStart + Frames(kStepSpacing) * step;
-                    Start(Effect::HeightStep, step, 0.8f, std::max<int64_t>(0, when - at), kLadderPan);
+                    // A step whose place in the climb went by before its marker
+                    // reported would sound at once, on top of every other late
+                    // one (a slow frame reported eighteen together, which drove
+                    // the limiter): it is left out, and the climb goes on.
+                    if (when < at - Frames(kStepSpacing)) break;
+                    // The steps peaked at -1 dBFS, the loudest peak of a run.
+                    Start(Effect::HeightStep, step, 0.6f, std::max<int64_t>(0, when - at), kLadderPan);
                     break;
                 }
                 case SoundCue::BoxOnTruck: {
@@ -118,7 +126,7 @@ void SoundPlayer::Play(SoundCue cue, int amount) {
                           kTruckRates[pick] * (1 + 0.015f * v * Spread()));
                     break;
                 }
-                case SoundCue::Result: Start(Effect::Fanfare, 0, 0.9f); break;
+                case SoundCue::Result: Start(Effect::Fanfare, 0, 0.7f); break;
                 case SoundCue::ButtonPressed: Start(Effect::Button, 0, 0.7f); break;
                 case SoundCue::GameOverPrompt: Start(Effect::GameOverPrompt, 0, 0.8f, Frames(kPromptDelay)); break;
             }

@@ -154,6 +154,8 @@ void RunGlFrames(benchmark::State& state, Mode mode, int level) {
     glFinish();
     state.counters["draw_calls"] = renderer.Stats().drawCalls;
     state.counters["instances"] = renderer.Stats().instances;
+    state.counters["culled"] = renderer.Stats().culled;  // in no view: left out
+    state.counters["coarse"] = renderer.Stats().coarse;  // spheres seen small, on the coarse sphere
     state.counters["quality"] = governor.Level();
     state.counters["render_height"] = renderer.Stats().renderHeight;
     state.counters["samples"] = renderer.Stats().samples;

@@ -118,6 +118,19 @@ bool TuningPanel::Event(const SDL_Event& e) {
         ImGui_ImplSDL2_ProcessEvent(&motion);
         ImGui::GetIO().MousePos = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
     }
+    if (e.type == SDL_KEYDOWN) {
+        if (_tappedCount < static_cast<int>(_tapped.size())) _tapped[_tappedCount++] = e.key.keysym.scancode;
+    } else if (e.type == SDL_KEYUP && _heldUpCount < static_cast<int>(_heldUps.size())) {
+        // ImGui sees a key only as held or not when its frame begins, so a tap
+        // whose press and release both come before the next frame (a quick
+        // Enter at the panel's frame rate) would never be seen: the release
+        // waits until a frame has seen the press.
+        for (int i = 0; i < _tappedCount; ++i)
+            if (_tapped[i] == e.key.keysym.scancode) {
+                _heldUps[_heldUpCount++] = e;
+                return ImGui::GetIO().WantCaptureKeyboard;
+            }
+    }
     ImGui_ImplSDL2_ProcessEvent(&e);
     const ImGuiIO& io = ImGui::GetIO();
     switch (e.type) {
@@ -268,6 +281,10 @@ void TuningPanel::Draw(Engine& engine, const RenderStats& stats, float realDt, d
     ImGui::End();
     ImGui::Render();
     _renderer.Render(ImGui::GetDrawData());
+    // This frame saw the presses; their releases count from the next.
+    for (int i = 0; i < _heldUpCount; ++i) ImGui_ImplSDL2_ProcessEvent(&_heldUps[i]);
+    _heldUpCount = 0;
+    _tappedCount = 0;
 }
 
 void TuningPanel::RunSection(Engine& engine) {

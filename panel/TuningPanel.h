@@ -88,6 +88,12 @@ private:
 
     std::string _scenePath;
     PanelPresses _presses;
+    // Keys pressed since the last frame began, and releases held back for a
+    // frame because their press came after that frame began (see Event).
+    std::array<SDL_Scancode, 16> _tapped{};
+    int _tappedCount = 0;
+    std::array<SDL_Event, 16> _heldUps{};
+    int _heldUpCount = 0;
     float _placedFor[2] = {0, 0};  // the window size the panel was last placed for
     bool _visible = false;
     bool _open = false;  // ImGui and the GL objects are set up

@@ -43,6 +43,7 @@ public:
     // A copy is a new behaviour with the same fields: it has not been created,
     // registered or started, whatever the source had been through.
     Behaviour(const Behaviour& o) : Component(o) {}
+    Behaviour* AsBehaviour() final { return this; }
     virtual void OnCreate() {}
     virtual void OnActivate() {}
     virtual void OnDeactivate() {}
@@ -60,6 +61,11 @@ public:
     // has: the engine calls only those it has (the others do nothing).
     enum Handler : unsigned { kFixedStepHandler = 1, kFrameHandler = 2, kLateFrameHandler = 4 };
     virtual unsigned Handlers() const { return kFixedStepHandler | kFrameHandler | kLateFrameHandler; }
+    // Handlers(), asked once: what the engine's per-step loops test first.
+    unsigned HandlerMask() const {
+        if (_handlerMask == kHandlersUnknown) _handlerMask = Handlers();
+        return _handlerMask;
+    }
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual int ExecutionOrder() const { return 0; }
 
@@ -85,6 +91,8 @@ private:
     bool _started = false;
     bool _activeNotified = false;
     bool _registered = false;
+    static constexpr unsigned kHandlersUnknown = ~0u;
+    mutable unsigned _handlerMask = kHandlersUnknown;
     unsigned long long _seq = 0;
 };
 

@@ -8,6 +8,7 @@
 
 #include "platform/Ref.h"
 
+class Behaviour;
 class SceneObject;
 struct RemapTable;
 
@@ -33,6 +34,9 @@ public:
     // One address per concrete class (ComponentOf's), so that looking a final
     // class up on an object compares addresses instead of casting.
     virtual const void* ClassTag() const { return nullptr; }
+    // This component as a behaviour (null for an engine component): what the
+    // engine's per-step loops ask of every component, without a cast.
+    virtual Behaviour* AsBehaviour() { return nullptr; }
     // After a template copy: rewrite references that pointed into the source subtree.
     virtual void RemapReferences(const RemapTable&) {}
 

@@ -77,7 +77,7 @@ SceneObject* UiHit(const Scene& scene, Vec2 screen, Vec2 screenSize) {
         if (UiScreenRect(o, screenSize, r) && r.Contains(screen)) {
             bool listens = false;
             for (const auto& c : o.Components())
-                if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->Enabled() && b->TakesPointerPress())
+                if (auto* b = c->AsBehaviour(); b && b->Enabled() && b->TakesPointerPress())
                     listens = true;
             // Later siblings and higher canvases are drawn on top.
             if (listens && (!hit || order >= hitOrder)) {
@@ -94,7 +94,7 @@ SceneObject* UiHit(const Scene& scene, Vec2 screen, Vec2 screenSize) {
 
 void TellPress(SceneObject& o) {
     for (std::size_t i = 0; i < o.Components().size(); ++i)
-        if (auto* b = dynamic_cast<Behaviour*>(o.Components()[i].get()); b && b->IsActiveAndEnabled())
+        if (auto* b = o.Components()[i]->AsBehaviour(); b && b->IsActiveAndEnabled())
             b->OnPointerPress();
 }
 }  // namespace
@@ -152,7 +152,7 @@ void ForEachRunningWith(Scene& scene, unsigned handler, F f) {
     auto& list = scene.Behaviours();
     for (std::size_t i = 0; i < list.size(); ++i) {
         Behaviour* b = list[i];
-        if (b && b->HasStarted() && (b->Handlers() & handler) && b->IsActiveAndEnabled()) f(b);
+        if (b && (b->HandlerMask() & handler) && b->HasStarted() && b->IsActiveAndEnabled()) f(b);
     }
 }
 }  // namespace

@@ -482,7 +482,7 @@ void PhysicsWorld::Impl::MarkDirty(Collider::Impl& c) {
 PhysicsBody::Impl* PhysicsWorld::Impl::FindBody(SceneObject& from, SceneObject** bodyObject) const {
     for (SceneObject* o = &from; o; o = o->Parent()) {
         for (const auto& comp : o->Components()) {
-            auto* pb = dynamic_cast<PhysicsBody*>(comp.get());
+            auto* pb = comp->ClassTag() == &ComponentClassTag<PhysicsBody>::tag ? static_cast<PhysicsBody*>(comp.get()) : nullptr;
             if (pb && pb->impl() && pb->impl()->inWorld && pb->impl()->world == this) {
                 *bodyObject = o;
                 return pb->impl();
@@ -769,6 +769,11 @@ void PhysicsWorld::Impl::SyncChild(PhysicsBody::Impl& b, Collider::Impl& c, cons
 
 void PhysicsWorld::Impl::SyncStandalone(Collider::Impl& c) {
     const SceneObject& o = c.owner.Object();
+    // Most colliders stand still: the same world pose stamp (so the same scale
+    // its shape was last built for), centre and size, and there is nothing to do.
+    if (c.syncedStamp != 0 && o.WorldPoseStamp() == c.syncedStamp && c.owner.center == c.syncedCenter &&
+        c.shape.Get() && c.ShapeInput() == c.shapeInput)
+        return;
     Pose p = o.WorldPose();
     bool grown = c.UpdateShape(p.scale);
     // Not moved since the last look (the same world pose stamp) and the same centre:
@@ -902,7 +907,7 @@ template <class F, class V>
 void DeliverTo(SceneObject* o, F& f, V& valid) {
     std::weak_ptr<char> alive = o->Liveness();
     for (std::size_t k = 0; k < o->Components().size(); ++k) {
-        auto* beh = dynamic_cast<Behaviour*>(o->Components()[k].get());
+        auto* beh = o->Components()[k]->AsBehaviour();
         if (beh && beh->IsActiveAndEnabled()) f(*beh);
         if (alive.expired() || o->IsDestroyed() || !valid()) return;
     }

@@ -36,7 +36,7 @@ enum class MeshPrimitive { Box, Cylinder, Capsule, Sphere, Plane, Quad };
 const char* MeshPrimitiveName(MeshPrimitive m);
 bool ParseMeshPrimitive(const std::string& s, MeshPrimitive& out);
 
-class MeshRenderer : public ComponentOf<MeshRenderer> {
+class MeshRenderer final : public ComponentOf<MeshRenderer> {
 public:
     static constexpr const char* kClassName = "MeshRenderer";
     MeshPrimitive mesh = MeshPrimitive::Box;
@@ -53,7 +53,7 @@ private:
 };
 
 // The animation state machine's parameters, by name.
-class Animator : public ComponentOf<Animator> {
+class Animator final : public ComponentOf<Animator> {
 public:
     static constexpr const char* kClassName = "Animator";
     void SetInteger(const char* name, int value);
@@ -73,6 +73,19 @@ private:
     const Param* Find(const char* name) const;
     Param& FindOrAdd(const char* name);
     std::vector<Param> _ints, _floats;
+};
+
+// Where the front end draws an object, while `shown` is set, instead of at its
+// own world position and rotation (its scale stays its own): a look the game
+// keeps apart from the state it simulates, such as a box's flight onto the
+// tower drawn clear of the tower and of the other boxes in the air. Nothing of
+// the simulation reads it.
+class ShownPose final : public ComponentOf<ShownPose> {
+public:
+    static constexpr const char* kClassName = "ShownPose";
+    bool shown = false;
+    Vec3 position{0, 0, 0};
+    Quat rotation = Quat::Identity();
 };
 
 // A perspective camera. Screen points are pixels from the bottom left, with z

@@ -167,8 +167,11 @@ std::optional<Value> ReadEngineValue(const EngineField& f, const Json& j, const 
 // null only for a syntax error; otherwise the data (faults appended to errors).
 // structureSound says whether the object tree is whole enough (every object
 // read, every template known, no template placing itself) to resolve references.
+// The text is read by a quick reader when it can, else by the JSON library
+// (always by the library when libraryOnly is set: the tests compare the two).
 std::shared_ptr<SceneData> ParseSceneJson(const std::string& text, const std::string& fileLabel,
-                                          std::vector<std::string>& errors, bool& structureSound);
+                                          std::vector<std::string>& errors, bool& structureSound,
+                                          bool libraryOnly = false);
 
 }  // namespace scene_data
 

@@ -2,7 +2,10 @@
 // layers, materials, and the template graph. References are resolved later,
 // against the expanded object tree (SceneLoader.cpp).
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <unordered_set>
@@ -75,6 +78,7 @@ private:
         std::unordered_set<std::string> keys;
     };
     static constexpr size_t kSearchedKeys = 32;
+    static constexpr size_t kReservedKeys = 8;
 
     // Whether the object already holds key k.
     static bool Seen(Frame& f, const Json::object_t& object, const std::string& k) {
@@ -120,6 +124,9 @@ private:
             return false;
         }
         Json* at = Place(std::move(v));
+        // A scene's objects hold a handful of keys each: room for them at once
+        // instead of growing (each growth copies every key so far).
+        if (at->is_object()) at->get_ref<Json::object_t&>().reserve(kReservedKeys);
         _frames.push_back(Frame{at, at->is_array(), 0, {}});
         return true;
     }
@@ -141,6 +148,179 @@ private:
     bool _tooDeep = false;
     std::optional<size_t> _errorPosition;
     std::string _error;
+};
+
+// A fast reader for the common case, a well-formed file in plain ASCII: it
+// feeds the document builder the same calls the library's reader would, in
+// one pass without the library's per-character bookkeeping. Whatever it does
+// not handle exactly as the library does (a syntax error, a \u escape, a byte
+// outside ASCII, an integer beyond 64 bits, a number too large, a byte-order
+// mark, nesting past the limit) makes it give up, and the library reads the
+// file instead: messages for faulty files stay the library's own, word for word.
+class QuickReader {
+public:
+    QuickReader(const std::string& text, DocumentBuilder& builder)
+        : _p(text.data()), _end(text.data() + text.size()), _b(builder) {}
+
+    // True: the whole text was read and the builder took all of it.
+    bool Read() {
+        SkipSpace();
+        if (!Value()) return false;
+        SkipSpace();
+        return _p == _end;
+    }
+
+private:
+    void SkipSpace() {
+        while (_p != _end && (*_p == ' ' || *_p == '\n' || *_p == '\r' || *_p == '\t')) ++_p;
+    }
+    bool Literal(const char* word, size_t n) {
+        if (static_cast<size_t>(_end - _p) < n || std::memcmp(_p, word, n) != 0) return false;
+        _p += n;
+        return true;
+    }
+    // A string's contents after its opening quote, up to and past the closing one.
+    bool String(std::string& out) {
+        out.clear();
+        const char* run = _p;
+        while (_p != _end) {
+            const unsigned char c = static_cast<unsigned char>(*_p);
+            if (c == '"') {
+                out.append(run, _p);
+                ++_p;
+                return true;
+            }
+            if (c < 0x20 || c >= 0x80) return false;
+            if (c == '\\') {
+                out.append(run, _p);
+                if (++_p == _end) return false;
+                switch (*_p) {
+                    case '"': out += '"'; break;
+                    case '\\': out += '\\'; break;
+                    case '/': out += '/'; break;
+                    case 'b': out += '\b'; break;
+                    case 'f': out += '\f'; break;
+                    case 'n': out += '\n'; break;
+                    case 'r': out += '\r'; break;
+                    case 't': out += '\t'; break;
+                    default: return false;  // \u and anything else: the library's
+                }
+                run = ++_p;
+                continue;
+            }
+            ++_p;
+        }
+        return false;
+    }
+    static bool Digit(char c) { return c >= '0' && c <= '9'; }
+    // A number as the library reads one: an integer without '-' is unsigned,
+    // with it signed, and one with a fraction or exponent a double.
+    bool Number() {
+        const char* start = _p;
+        const bool negative = *_p == '-';
+        if (negative) ++_p;
+        if (_p == _end || !Digit(*_p)) return false;
+        if (*_p == '0') {
+            ++_p;
+        } else {
+            while (_p != _end && Digit(*_p)) ++_p;
+        }
+        bool integer = true;
+        if (_p != _end && *_p == '.') {
+            integer = false;
+            ++_p;
+            if (_p == _end || !Digit(*_p)) return false;
+            while (_p != _end && Digit(*_p)) ++_p;
+        }
+        if (_p != _end && (*_p == 'e' || *_p == 'E')) {
+            integer = false;
+            ++_p;
+            if (_p != _end && (*_p == '+' || *_p == '-')) ++_p;
+            if (_p == _end || !Digit(*_p)) return false;
+            while (_p != _end && Digit(*_p)) ++_p;
+        }
+        if (integer) {
+            const char* digits = start + (negative ? 1 : 0);
+            if (_p - digits > 18) return false;  // could pass 64 bits: the library decides
+            uint64_t v = 0;
+            for (const char* d = digits; d != _p; ++d) v = v * 10 + static_cast<uint64_t>(*d - '0');
+            if (negative) return _b.number_integer(-static_cast<Json::number_integer_t>(v));
+            return _b.number_unsigned(v);
+        }
+        // strtod stops where the number checked above ends (the text ends in a NUL).
+        const double v = std::strtod(start, nullptr);
+        if (!std::isfinite(v)) return false;
+        return _b.number_float(v, _noToken);
+    }
+    bool Value() {
+        if (_p == _end) return false;
+        switch (*_p) {
+            case '{': {
+                ++_p;
+                if (!_b.start_object(static_cast<std::size_t>(-1))) return false;
+                SkipSpace();
+                if (_p != _end && *_p == '}') {
+                    ++_p;
+                    return _b.end_object();
+                }
+                for (;;) {
+                    if (_p == _end || *_p != '"') return false;
+                    ++_p;
+                    if (!String(_text) || !_b.key(_text)) return false;
+                    SkipSpace();
+                    if (_p == _end || *_p != ':') return false;
+                    ++_p;
+                    SkipSpace();
+                    if (!Value()) return false;
+                    SkipSpace();
+                    if (_p == _end) return false;
+                    if (*_p == ',') {
+                        ++_p;
+                        SkipSpace();
+                        continue;
+                    }
+                    if (*_p != '}') return false;
+                    ++_p;
+                    return _b.end_object();
+                }
+            }
+            case '[': {
+                ++_p;
+                if (!_b.start_array(static_cast<std::size_t>(-1))) return false;
+                SkipSpace();
+                if (_p != _end && *_p == ']') {
+                    ++_p;
+                    return _b.end_array();
+                }
+                for (;;) {
+                    if (!Value()) return false;
+                    SkipSpace();
+                    if (_p == _end) return false;
+                    if (*_p == ',') {
+                        ++_p;
+                        SkipSpace();
+                        continue;
+                    }
+                    if (*_p != ']') return false;
+                    ++_p;
+                    return _b.end_array();
+                }
+            }
+            case '"':
+                ++_p;
+                return String(_text) && _b.string(_text);
+            case 't': return Literal("true", 4) && _b.boolean(true);
+            case 'f': return Literal("false", 5) && _b.boolean(false);
+            case 'n': return Literal("null", 4) && _b.null();
+            default: return Number();
+        }
+    }
+
+    const char* _p;
+    const char* _end;
+    DocumentBuilder& _b;
+    std::string _text;
+    const Json::string_t _noToken;
 };
 
 // The byte offset of the first '[' or '{' that opens level kMaxJsonDepth + 1,
@@ -593,7 +773,7 @@ size_t LineStart(const std::string& text, size_t offset) {
 }  // namespace
 
 std::shared_ptr<SceneData> ParseSceneJson(const std::string& text, const std::string& fileLabel,
-                                          std::vector<std::string>& errors, bool& structureSound) {
+                                          std::vector<std::string>& errors, bool& structureSound, bool libraryOnly) {
     auto data = std::make_shared<SceneData>();
     data->file = fileLabel;
     Problems p{fileLabel, &errors};
@@ -608,6 +788,21 @@ std::shared_ptr<SceneData> ParseSceneJson(const std::string& text, const std::st
     };
 
     Json root;
+    if (!libraryOnly) {
+        // The quick reader first; its findings (duplicate keys) count only if it read the whole file.
+        std::vector<std::string> quickErrors;
+        const Problems quickProblems{fileLabel, &quickErrors};
+        DocumentBuilder quick(root, quickProblems);
+        if (QuickReader(text, quick).Read() && !quick.TooDeep()) {
+            errors.insert(errors.end(), std::make_move_iterator(quickErrors.begin()),
+                          std::make_move_iterator(quickErrors.end()));
+            Parser parser(*data, p);
+            parser.Document(root);
+            structureSound = parser.StructureSound();
+            return data;
+        }
+        root = Json();
+    }
     DocumentBuilder builder(root, p);
     bool parsed = false;
     try {

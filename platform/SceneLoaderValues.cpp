@@ -1,5 +1,6 @@
 // Reading field values from scene JSON, and the engine components as the
 // scene data sees them (their field names, value kinds and setters).
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -12,7 +13,11 @@
 namespace scene_data {
 
 std::string JoinPath(const std::string& base, const std::string& key) {
-    std::string out = base + "/";
+    std::string out;
+    out.reserve(base.size() + 1 + key.size());
+    out += base;
+    out += '/';
+    if (key.find_first_of("~/") == std::string::npos) return out += key;
     for (char c : key) {
         if (c == '~')
             out += "~0";
@@ -25,7 +30,13 @@ std::string JoinPath(const std::string& base, const std::string& key) {
 }
 
 std::string JoinPath(const std::string& base, size_t index) {
-    return base + "/" + std::to_string(index);
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+    std::string out;
+    out.reserve(base.size() + 1 + static_cast<size_t>(end - digits));
+    out += base;
+    out += '/';
+    return out.append(digits, static_cast<size_t>(end - digits));
 }
 
 std::string Describe(const Json& j) {

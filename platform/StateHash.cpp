@@ -1,6 +1,7 @@
 #include "platform/StateHash.h"
 
 #include <bit>
+#include <cstring>
 
 #include "platform/Engine.h"
 #include "platform/Physics.h"
@@ -12,10 +13,22 @@ static_assert(std::endian::native == std::endian::little);
 
 void StateHasher::Bytes(const void* data, size_t size) {
     const auto* p = static_cast<const unsigned char*>(data);
+    constexpr uint64_t kPrime = 0x100000001b3ull;
     uint64_t h = _h;
-    for (size_t i = 0; i < size; ++i) {
+    size_t i = 0;
+    // Eight bytes read at once and fed one by one, first byte first: the same
+    // hash as byte by byte, with one load where there were eight.
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, sizeof word);
+        for (int b = 0; b < 8; ++b) {
+            h ^= (word >> (8 * b)) & 0xFF;
+            h *= kPrime;
+        }
+    }
+    for (; i < size; ++i) {
         h ^= p[i];
-        h *= 0x100000001b3ull;
+        h *= kPrime;
     }
     _h = h;
 }

@@ -14,7 +14,7 @@
 #include "common/Math.h"
 #include "platform/Component.h"
 
-class Canvas : public ComponentOf<Canvas> {
+class Canvas final : public ComponentOf<Canvas> {
 public:
     static constexpr const char* kClassName = "Canvas";
     Vec2 referenceResolution{720, 1280};
@@ -48,7 +48,7 @@ private:
 // reference frame and follows that point of the real screen as the window's
 // shape differs from the reference's. The shift is applied as a change, so a
 // position the game set since (a tween, a re-parenting) moves with it.
-class UiAnchor : public ComponentOf<UiAnchor> {
+class UiAnchor final : public ComponentOf<UiAnchor> {
 public:
     static constexpr const char* kClassName = "UiAnchor";
     Vec2 anchor{0, 0};
@@ -62,7 +62,7 @@ private:
 
 enum class TextAlign { Center, Left, Right };
 
-class TextLabel : public ComponentOf<TextLabel> {
+class TextLabel final : public ComponentOf<TextLabel> {
 public:
     static constexpr const char* kClassName = "TextLabel";
     std::string text;
@@ -74,7 +74,7 @@ public:
     void SetAlpha(float a) { color.a = a; }
 };
 
-class Image : public ComponentOf<Image> {
+class Image final : public ComponentOf<Image> {
 public:
     static constexpr const char* kClassName = "Image";
     Color color = Color::White();
@@ -91,7 +91,7 @@ public:
 
 // A picture drawn from a named shape of the front end's small sprite set
 // ("circle", "ring", "coin", "hand", "arrow", "star", "triangle", "box").
-class Sprite : public ComponentOf<Sprite> {
+class Sprite final : public ComponentOf<Sprite> {
 public:
     static constexpr const char* kClassName = "Sprite";
     std::string shape = "circle";
@@ -104,7 +104,7 @@ public:
 // Where the window offers its pause control: a round button of the given
 // size, centred on its object, shown while the object is active under a
 // canvas. A press on it pauses the game as Esc does; the game never sees it.
-class PauseButton : public ComponentOf<PauseButton> {
+class PauseButton final : public ComponentOf<PauseButton> {
 public:
     static constexpr const char* kClassName = "PauseButton";
     Vec2 size{88, 88};
@@ -127,7 +127,7 @@ bool FillRect(Vec3 position, Vec2 screen, UiRect& out);
 bool UiScreenRect(const SceneObject& o, Vec2 screen, UiRect& out);
 
 // A horizontal bar whose value is held within [minValue, maxValue].
-class Slider : public ComponentOf<Slider> {
+class Slider final : public ComponentOf<Slider> {
 public:
     static constexpr const char* kClassName = "Slider";
     float minValue = 0;

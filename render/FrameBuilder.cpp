@@ -163,12 +163,69 @@ void FrameBuilder::Build(const Engine& engine, int width, int height, float dt, 
     }
 }
 
+namespace {
+// How far an object's screen UI reaches left (lo) and right (hi) of its
+// position, in its own units, children included (rotation aside).
+void UiReach(const SceneObject& o, const Font* font, float& lo, float& hi) {
+    auto span = [&](float a, float b) { lo = std::min(lo, a), hi = std::max(hi, b); };
+    for (const auto& c : o.Components()) {
+        const Component* k = c.get();
+        if (!k->Enabled()) continue;
+        if (const auto* image = dynamic_cast<const Image*>(k)) {
+            if (!image->fillScreen) span(-0.5f * image->size.x, 0.5f * image->size.x);
+        } else if (const auto* sprite = dynamic_cast<const Sprite*>(k)) {
+            span(-0.5f * sprite->size.x, 0.5f * sprite->size.x);
+        } else if (const auto* slider = dynamic_cast<const Slider*>(k)) {
+            span(-0.5f * slider->size.x, 0.5f * slider->size.x);
+        } else if (const auto* label = dynamic_cast<const TextLabel*>(k); label && font) {
+            const float w = font->MeasureWidth(label->text, label->fontSize);
+            const float x0 = label->align == TextAlign::Left ? 0 : label->align == TextAlign::Right ? -w : -0.5f * w;
+            span(x0, x0 + w);
+        }
+    }
+    for (const SceneObject* child : o.Children()) {
+        if (!child || !child->ActiveSelf() || child->IsDestroyed()) continue;
+        float clo = 1e30f, chi = -1e30f;
+        UiReach(*child, font, clo, chi);
+        if (clo > chi) continue;
+        const float s = child->LocalScale().x, x = child->LocalPosition().x;
+        span(x + std::min(clo * s, chi * s), x + std::max(clo * s, chi * s));
+    }
+}
+}  // namespace
+
+void FrameBuilder::FitWindowWidth(const SceneObject& o, Pose& pose) const {
+    if (_width <= 0) return;
+    float lo = 1e30f, hi = -1e30f;
+    UiReach(o, _font, lo, hi);
+    const float width = static_cast<float>(_width);
+    const float limit = width - 2 * std::min(12.0f, width * 0.02f);
+    const float margin = 0.5f * (width - limit);
+    const float drawn = (hi - lo) * std::fabs(pose.scale.x);
+    if (!(drawn > 0)) return;
+    // Stamped in from several times its size (the reached height, the score's
+    // multiplier): it comes in at most as wide as the window, and inside it.
+    if (drawn > limit) pose.scale = pose.scale * (limit / drawn);
+    const float s = pose.scale.x;
+    const float x0 = pose.position.x + std::min(lo * s, hi * s), x1 = pose.position.x + std::max(lo * s, hi * s);
+    if (x1 <= 0 || x0 >= width) return;  // wholly off the screen: parked, not cut
+    if (x0 < margin)
+        pose.position.x += margin - x0;
+    else if (x1 > width - margin)
+        pose.position.x -= x1 - (width - margin);
+}
+
 void FrameBuilder::Visit(const SceneObject& o, const Pose& parentPose, const Canvas* canvas,
                          float groupDistance, int group, FrameData& out) {
     if (!o.ActiveSelf() || o.IsDestroyed() || o.IsTemplate()) return;
-    const Pose pose = Compose(parentPose, o);
+    Pose pose = Compose(parentPose, o);
+    if (const ShownPose* shown = o.Get<ShownPose>(); shown && shown->shown) {
+        pose.position = shown->position;
+        pose.rotation = shown->rotation;
+    }
     if (!Finite(pose)) return;  // a broken placement is not drawn rather than smeared across the screen
     if (const Canvas* c = o.Get<Canvas>(); c && c->Enabled()) canvas = c;
+    if (canvas && std::fabs(o.LocalScale().x) > 1.001f) FitWindowWidth(o, pose);
 
     if (!canvas) {
         if (o.Layer() == kTowerLayer) {

@@ -119,6 +119,9 @@ private:
     // Slides one world group's vertices [begin, end) sideways so that it stays inside the window.
     void KeepInsideWindow(const FrameCamera& camera, UiList& list, size_t begin, size_t end) const;
     void EmitUi(const UiItem& item, UiList& list, bool screen) const;
+    // A screen object scaled up past its size (stamped in) is drawn at most as
+    // wide as the window and slid inside it.
+    void FitWindowWidth(const SceneObject& o, Pose& pose) const;
     void SetupCamera(const Engine& engine, FrameData& out);
     // Turns and widens the drawn view (never the game's camera) so that the
     // runner stands low on the screen and the tower's top stays under the HUD.

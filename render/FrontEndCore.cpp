@@ -26,8 +26,15 @@ void FrontEndCore::ChooseQuality(bool steadyPictures, bool presentationSynced) {
         _storedSettled = store ? store->Read(kSettledQualitySettingKey, -1) : -1;
         const bool known = _storedSettled >= 0 && _storedSettled <= kTopQuality;
         _quality = QualityGovernor(chosen, known ? _storedSettled : kFirstStartQuality);
+        // Where this display settled last time may be more than it can hold now.
+        _quality.SetStartUnproven(known && _storedSettled > kFirstStartQuality);
     }
     _quality.SetPresentationSynced(presentationSynced);
+}
+
+void FrontEndCore::WarmUp(Vec2 drawable) {
+    _renderer.SetQuality(QualityFor(_quality.Level()));
+    _renderer.WarmUp(static_cast<int>(drawable.x), static_cast<int>(drawable.y));
 }
 
 bool FrontEndCore::JudgeFrame(double seconds, double budget) {
@@ -44,12 +51,27 @@ bool FrontEndCore::JudgeFrame(double seconds, double budget) {
 void FrontEndCore::FrameShown(double interval, double work) {
     _frameStats.AddFrame(interval, work);
     if (_shownSeconds >= 1.0) return;
-    _shownSeconds += interval;
-    ++_shownFrames;
-    if (_shownSeconds < 1.0) return;
+    // A frame reaches the screen when its work is done, so the time from one
+    // frame on screen to the next is the interval between their starts, less
+    // the last one's work, plus this one's. The second runs from the first
+    // frame on screen: the start-up before it (the window opening, the first
+    // draw's shader compiles) showed nothing.
+    const double sinceLast = interval - _lastWork + work;
+    _lastWork = work;
+    if (_shownFrames == 0) {
+        _shownFrames = 1;
+        return;
+    }
+    _shownSeconds += sinceLast;
+    if (_shownSeconds < 1.0) {
+        ++_shownFrames;
+        return;
+    }
     char line[128];
-    std::snprintf(line, sizeof line, "render: the first %.2f s showed %d frames, at quality level %d of %d",
-                  _shownSeconds, _shownFrames, _quality.Level(), kTopQuality);
+    std::snprintf(
+        line, sizeof line,
+        "render: the first second from the first frame on screen showed %d frames, at quality level %d of %d",
+        _shownFrames, _quality.Level(), kTopQuality);
     _engine.log.Write(line);
 }
 

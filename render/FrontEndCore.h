@@ -67,6 +67,10 @@ public:
     // automatic means the top level, kept. presentationSynced: the display's
     // vertical sync paces the frames (see QualityGovernor).
     void ChooseQuality(bool steadyPictures, bool presentationSynced);
+    // With the quality chosen and before the first frame shows: draws a
+    // made-up frame at the drawable size, so that the driver's first-draw
+    // work (shader compiles) is done before the player sees anything.
+    void WarmUp(Vec2 drawable);
     // Judges one displayed frame for the quality governor (see
     // QualityGovernor::AddFrame). True when the level changed; the platform
     // says so in the log in its own terms. Once a window was judged, the level
@@ -93,7 +97,8 @@ public:
     void Draw(Vec2 drawable, float dt, const std::string& status = {});
     // After the frame was presented: interval, from this frame's start to the
     // next one's; work, the part spent updating, drawing and presenting. The
-    // log hears once how many frames the first second of drawing showed.
+    // log hears once how many frames the first second showed, counted from
+    // the first frame on screen.
     void FrameShown(double interval, double work);
 
     // Input, in drawable pixels from the bottom left.
@@ -134,6 +139,7 @@ private:
     bool _paused = false;  // this frame's pause, as Advance saw it (what Draw shows)
     bool _storeSettled = false;  // the governor adapts: the level it settles at is kept
     int _storedSettled = -1;     // the settled level the store holds (-1: none)
-    double _shownSeconds = 0;    // frame intervals so far, up to the first second
+    double _shownSeconds = 0;    // since the first frame on screen, up to a second
+    double _lastWork = 0;        // the work of the frame last shown
     int _shownFrames = 0;
 };

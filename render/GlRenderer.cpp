@@ -8,7 +8,9 @@
 #include "platform/Log.h"
 #include "render/Font.h"
 #include "render/Gl.h"
+#include "render/InstanceCulling.h"
 #include "render/Shaders.h"
+#include "render/UiDraw.h"
 
 namespace {
 
@@ -231,8 +233,9 @@ void GlRenderer::EnsureShadowMap(int size) {
 }
 
 void GlRenderer::CreateMeshes() {
-    for (int i = 0; i < kMeshPrimitiveCount; ++i) {
-        MeshData data = BuildPrimitiveMesh(static_cast<MeshPrimitive>(i));
+    for (int i = 0; i < kDrawnMeshes; ++i) {
+        MeshData data =
+            i == kCoarseSphere ? BuildCoarseSphere() : BuildPrimitiveMesh(static_cast<MeshPrimitive>(i));
         Mesh& m = _meshes[static_cast<size_t>(i)];
         m.indexCount = static_cast<GLsizei>(data.indices.size());
         m.closed = data.closed;
@@ -339,22 +342,56 @@ bool GlRenderer::BuildMultisampled(int width, int height, int samples) {
     return ok;
 }
 
+// Each mesh's buffer holds, in order: the shadow casters only the sun sees
+// (they shadow what is in view from outside it), the casters in view, the
+// other opaque instances in view, the see-through ones in view (still far to
+// near). The shadow pass draws the first two groups, the lit pass the middle
+// two, the see-through pass the last. Whatever neither view touches is left
+// out. Spheres whose radius covers few pixels of the 3D image go to the
+// coarse sphere's buffer.
 void GlRenderer::UploadInstances(const FrameData& frame) {
-    for (int i = 0; i < kMeshPrimitiveCount; ++i) {
-        const PrimitiveBatch& b = frame.batches[static_cast<size_t>(i)];
+    const ViewVolume camera(frame.camera.viewProj);
+    const ViewVolume sun(frame.light.viewProj);
+    const Vec3 eye = frame.camera.position;
+    // Pixels of the image per unit of radius at unit distance.
+    const float pixelsPerUnit =
+        0.5f * static_cast<float>(_targetHeight) * std::fabs(frame.camera.projection.At(1, 1));
+    for (int i = 0; i < kDrawnMeshes; ++i) {
+        const auto mesh = i == kCoarseSphere ? MeshPrimitive::Sphere : static_cast<MeshPrimitive>(i);
+        const auto at = static_cast<size_t>(i);
+        const PrimitiveBatch& b = frame.batches[static_cast<size_t>(mesh)];
+        auto takes = [&](const InstanceData& d) {
+            if (mesh != MeshPrimitive::Sphere) return true;
+            const Vec3 c{d.position[0], d.position[1], d.position[2]};
+            const float pixels = BoundingRadius(mesh, d.scale) * pixelsPerUnit;
+            const bool small = pixels < kCoarseSphereMaxPixels * Distance(c, eye);
+            return small == (i == kCoarseSphere);
+        };
+        auto inView = [&](const InstanceData& d, const ViewVolume& v) {
+            return v.Touches({d.position[0], d.position[1], d.position[2]}, BoundingRadius(mesh, d.scale));
+        };
         _staging.clear();
-        _staging.insert(_staging.end(), b.casters.begin(), b.casters.end());
-        _staging.insert(_staging.end(), b.others.begin(), b.others.end());
-        _staging.insert(_staging.end(), b.transparent.begin(), b.transparent.end());
-        _casterCount[static_cast<size_t>(i)] = b.casters.size();
-        _opaqueCount[static_cast<size_t>(i)] = b.casters.size() + b.others.size();
-        _transparentCount[static_cast<size_t>(i)] = b.transparent.size();
-        Mesh& m = _meshes[static_cast<size_t>(i)];
+        for (const InstanceData& d : b.casters)
+            if (takes(d) && !inView(d, camera) && inView(d, sun)) _staging.push_back(d);
+        _litFirst[at] = _staging.size();
+        for (const InstanceData& d : b.casters)
+            if (takes(d) && inView(d, camera)) _staging.push_back(d);
+        _casterCount[at] = _staging.size();
+        for (const InstanceData& d : b.others)
+            if (takes(d) && inView(d, camera)) _staging.push_back(d);
+        _opaqueCount[at] = _staging.size() - _litFirst[at];
+        for (const InstanceData& d : b.transparent)
+            if (takes(d) && inView(d, camera)) _staging.push_back(d);
+        _transparentCount[at] = _staging.size() - _litFirst[at] - _opaqueCount[at];
+        Mesh& m = _meshes[at];
         gl::StreamBuffer(GL_ARRAY_BUFFER, m.instances, m.instanceCapacity, _staging.data(),
                          static_cast<GLsizeiptr>(_staging.size() * sizeof(InstanceData)));
         PointInstances(m, 0);
         _stats.instances += static_cast<int>(_staging.size());
+        if (i == kCoarseSphere) _stats.coarse = static_cast<int>(_staging.size());
     }
+    for (const PrimitiveBatch& b : frame.batches) _stats.culled += static_cast<int>(b.Count());
+    _stats.culled -= _stats.instances;
     glBindVertexArray(0);
 }
 
@@ -406,6 +443,39 @@ void GlRenderer::Draw(const FrameData& frame) {
     _stats.renderWidth = rw;
     _stats.renderHeight = rh;
     _stats.samples = _samplesInUse;
+}
+
+void GlRenderer::WarmUp(int width, int height) {
+    FrameData f;
+    f.width = width;
+    f.height = height;
+    FrameCamera& cam = f.camera;
+    cam.valid = true;
+    cam.position = {0, 2, -6};
+    cam.forward = {0, 0, 1};
+    cam.view = ViewMatrix(cam.position, Quat{});
+    cam.projection = Perspective(
+        cam.fieldOfView, static_cast<float>(std::max(width, 1)) / static_cast<float>(std::max(height, 1)),
+        cam.nearClip, cam.farClip);
+    cam.viewProj = cam.projection * cam.view;
+    f.light.towardLight = Normalize(Vec3{0.3f, 1, -0.4f});
+    f.light.viewProj =
+        Ortho(-10, 10, -10, 10, -20, 20) * ViewMatrix({0, 10, 0}, AngleAxis(90, Vec3::Right()));
+    for (size_t i = 0; i < f.batches.size(); ++i) {
+        const float x = static_cast<float>(i) - 2.5f;
+        f.batches[i].casters.push_back({{x, 0, 0}, {0, 0, 0, 1}, {1, 1, 1}, {0.8f, 0.6f, 0.4f, 1}, 1});
+        f.batches[i].transparent.push_back(
+            {{x, 1.5f, 0}, {0, 0, 0, 1}, {1, 1, 1}, {0.4f, 0.6f, 0.8f, 0.5f}, 0});
+    }
+    const Color ink{1, 1, 1, 0.8f};
+    AddScreenRect(f.worldUi, -1, 2, 1, 3, 0.2f, ink);
+    AddScreenRect(f.screenUi, 8, 8, 48, 32, 6, ink);
+    AddScreenRect(f.overlayUi, 8, 40, 48, 64, 6, ink);
+    const std::vector<DebugLines::Line> lines{{{-1, 0, 0}, {1, 1, 0}, Color{1, 0, 0, 1}}};
+    f.debugLines = &lines;
+    Draw(f);
+    glFinish();
+    _stats = RenderStats{};
 }
 
 // Into the window: a draw, not a blit, so any framebuffer the window has (16,
@@ -482,7 +552,7 @@ void GlRenderer::DrawShadows(const FrameData& frame) {
     glPolygonOffset(2.0f, 4.0f);
     glUseProgram(_depth);
     glUniformMatrix4fv(Loc(_depth, "uLightViewProj"), 1, GL_FALSE, frame.light.viewProj.m);
-    for (int i = 0; i < kMeshPrimitiveCount; ++i) {
+    for (int i = 0; i < kDrawnMeshes; ++i) {
         Mesh& m = _meshes[static_cast<size_t>(i)];
         glBindVertexArray(m.vao);
         gl::DrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT,
@@ -537,7 +607,7 @@ void GlRenderer::SetLitUniforms(const FrameData& frame) {
 
 void GlRenderer::DrawLit(const FrameData& frame, bool transparent) {
     size_t total = 0;
-    for (int i = 0; i < kMeshPrimitiveCount; ++i)
+    for (int i = 0; i < kDrawnMeshes; ++i)
         total +=
             transparent ? _transparentCount[static_cast<size_t>(i)] : _opaqueCount[static_cast<size_t>(i)];
     if (total == 0) return;
@@ -552,7 +622,7 @@ void GlRenderer::DrawLit(const FrameData& frame, bool transparent) {
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
     }
-    for (int i = 0; i < kMeshPrimitiveCount; ++i) {
+    for (int i = 0; i < kDrawnMeshes; ++i) {
         Mesh& m = _meshes[static_cast<size_t>(i)];
         const size_t count =
             transparent ? _transparentCount[static_cast<size_t>(i)] : _opaqueCount[static_cast<size_t>(i)];
@@ -561,7 +631,8 @@ void GlRenderer::DrawLit(const FrameData& frame, bool transparent) {
             glEnable(GL_CULL_FACE);
         else
             glDisable(GL_CULL_FACE);
-        if (transparent) PointInstances(m, _opaqueCount[static_cast<size_t>(i)]);
+        PointInstances(
+            m, _litFirst[static_cast<size_t>(i)] + (transparent ? _opaqueCount[static_cast<size_t>(i)] : 0));
         glBindVertexArray(m.vao);
         gl::DrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, static_cast<GLsizei>(count));
     }

@@ -31,7 +31,9 @@ class Font;
 
 struct RenderStats {
     int drawCalls = 0;
-    int instances = 0;
+    int instances = 0;  // drawn (in the shadow pass, the lit passes or both)
+    int culled = 0;     // left out: no view touches them
+    int coarse = 0;     // of those drawn, spheres drawn with the coarse sphere
     int uiQuads = 0;
     int renderWidth = 0, renderHeight = 0;  // the 3D image's internal size
     int samples = 0;                        // its multisampling in use
@@ -51,6 +53,13 @@ public:
     // The level the next frames are drawn at. Multisampling the context cannot
     // give falls back to fewer samples, down to none.
     void SetQuality(const QualityLevel& quality) { _quality = quality; }
+    // Draws a small made-up frame with every pass and state a frame of the
+    // game uses, at width x height and the current quality, and waits for it:
+    // a driver that compiles its shaders on their first draw (Mesa's software
+    // rasteriser takes half a second) does so here, before the window shows,
+    // instead of in the player's first frames. The window's framebuffer holds
+    // junk afterwards, which the next Draw covers.
+    void WarmUp(int width, int height);
     const QualityLevel& Quality() const { return _quality; }
     // Draws the frame into the window's framebuffer (drawable size frame.width x frame.height);
     // of a frame with sceneHidden, only its overlays, on a cleared window.
@@ -88,8 +97,11 @@ private:
 
     std::array<GLuint, 3> _litVariants{};  // by shadow taps: 1, 4, 12
     GLuint _lit = 0, _depth = 0, _sky = 0, _ui = 0, _line = 0, _upscale = 0;
-    std::array<Mesh, kMeshPrimitiveCount> _meshes{};
-    std::array<size_t, kMeshPrimitiveCount> _opaqueCount{}, _casterCount{}, _transparentCount{};
+    // One mesh per primitive, then the coarse sphere for spheres seen small.
+    static constexpr int kCoarseSphere = kMeshPrimitiveCount;
+    static constexpr int kDrawnMeshes = kMeshPrimitiveCount + 1;
+    std::array<Mesh, kDrawnMeshes> _meshes{};
+    std::array<size_t, kDrawnMeshes> _litFirst{}, _opaqueCount{}, _casterCount{}, _transparentCount{};
     std::vector<InstanceData> _staging;
     QualityLevel _quality;
     GLuint _shadowFbo = 0, _shadowTexture = 0;

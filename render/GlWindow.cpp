@@ -88,8 +88,9 @@ GlWindow::Status GlWindow::Open(const char* title, int width, int height, bool f
     // gets whatever it offers: the renderer draws its image into any format.
     for (int bits : {8, 0}) {
         SetAttributes(bits);
-        _window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                   SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        _window = SDL_CreateWindow(
+            title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+            SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
         if (!_window) {
             error = std::string("cannot open the game window: ") + SDL_GetError();
             continue;
@@ -109,6 +110,10 @@ GlWindow::Status GlWindow::Open(const char* title, int width, int height, bool f
 
 bool GlWindow::VsyncOn() const {
     return _context && SDL_GL_GetSwapInterval() != 0;
+}
+
+void GlWindow::Show() {
+    if (_window) SDL_ShowWindow(_window);
 }
 
 void GlWindow::Swap() {

@@ -20,7 +20,10 @@ public:
     // (shrunk to fit the desktop when fitToDisplay) and makes its context
     // current. NoDisplay when there is no display to show it on; Failed when
     // the window or the GL ES 3.0 context cannot be made. error says why.
+    // The window opens hidden, so that what the first frame needs can be
+    // made before anything shows; Show puts it on the screen.
     Status Open(const char* title, int width, int height, bool fitToDisplay, bool vsync, std::string& error);
+    void Show();
     SDL_Window* Handle() const { return _window; }
     void Swap();
     // The swap waits for the display's vertical sync.

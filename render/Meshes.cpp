@@ -74,13 +74,12 @@ void AddHemisphere(std::vector<Ring>& rings, float radius, float yOffset, bool t
     }
 }
 
-MeshData Sphere() {
+MeshData Sphere(int steps, int segments) {
     MeshData m;
     std::vector<Ring> rings;
-    const int steps = 8;
     AddHemisphere(rings, 0.5f, 0, false, steps, false);
     AddHemisphere(rings, 0.5f, 0, true, steps, true);
-    Revolve(m, rings, 24);
+    Revolve(m, rings, segments);
     return m;
 }
 
@@ -127,11 +126,15 @@ MeshData BuildPrimitiveMesh(MeshPrimitive primitive) {
         case MeshPrimitive::Capsule:
             return Capsule();
         case MeshPrimitive::Sphere:
-            return Sphere();
+            return Sphere(8, 24);
         case MeshPrimitive::Plane:
             return Plane();
         case MeshPrimitive::Quad:
             return Quad();
     }
     return Box();
+}
+
+MeshData BuildCoarseSphere() {
+    return Sphere(4, 12);
 }

@@ -29,3 +29,9 @@ struct MeshData {
 
 constexpr int kMeshPrimitiveCount = 6;
 MeshData BuildPrimitiveMesh(MeshPrimitive primitive);
+
+// The Sphere with a quarter of its triangles, for spheres seen small (a tree's
+// crown down the track): its outline strays from the round one's by 3.4 % of
+// the radius, under a pixel while the radius covers less than 24.
+MeshData BuildCoarseSphere();
+inline constexpr float kCoarseSphereMaxPixels = 24.0f;  // radius on screen, in pixels

@@ -71,9 +71,26 @@ void QualityGovernor::Step(int delta) {
 bool QualityGovernor::AddFrame(double seconds, double budget) {
     if (_skip > 0) {
         --_skip;
+        // The start-up of an unproven start is cut short (the settling after a change is not).
+        _warmUpSeconds += seconds;
+        if (_unproven && _startingUp && _warmUpSeconds >= kUnprovenWarmUpSeconds) _skip = 0;
+        if (_skip == 0) _startingUp = false;
         return false;
     }
     _times[static_cast<size_t>(_filled++)] = seconds;
+    if (_unproven && _automatic && budget > 0) {
+        if (seconds <= budget * kVerySlow || _level == 0) {
+            _unproven = false;  // this level holds well enough for the windows to judge it, or it is the last
+        } else if (++_verySlowRun >= kUnprovenRun && _level > 0) {
+            std::array<double, kUnprovenRun> run{};
+            std::copy(_times.begin() + (_filled - kUnprovenRun), _times.begin() + _filled, run.begin());
+            std::nth_element(run.begin(), run.begin() + kUnprovenRun / 2, run.end());
+            _lastMedian = run[kUnprovenRun / 2];
+            _verySlowRun = 0;
+            Step(-2);
+            return true;
+        }
+    }
     if (_filled < kWindow) return false;
     _filled = 0;
     std::array<double, kWindow> sorted = _times;

@@ -66,6 +66,8 @@ public:
     static constexpr int kFastWindows = 4;     // windows well inside the budget before a step up
     static constexpr int kMaxBackOff = 16;     // the longest wait, in multiples of kFastWindows
     static constexpr int kSyncedWindows = 20;  // steady windows at the display's rate before a try up
+    static constexpr double kUnprovenWarmUpSeconds = 0.5;
+    static constexpr int kUnprovenRun = 3;
 
     // fixedLevel: kQualityAuto to adapt, starting at startLevel; else that level, always.
     explicit QualityGovernor(int fixedLevel = kQualityAuto, int startLevel = kTopQuality);
@@ -74,6 +76,15 @@ public:
     // that holds the frame rate) against the budget of one frame. Returns
     // true when the level changed.
     bool AddFrame(double seconds, double budget);
+
+    // The start level is a guess that may not hold here (the level this
+    // display settled at last time, when the machine may have had more room):
+    // the start-up frames then stop being skipped after kUnprovenWarmUpSeconds
+    // of them, and until the first frame within kVerySlow of the budget, a
+    // run of kUnprovenRun very slow frames is enough to step down two levels,
+    // so a start far too high reaches a level it can hold within a second or
+    // two instead of one window of twelve crawling frames after another.
+    void SetStartUnproven(bool unproven) { _unproven = unproven; }
 
     // Frames wait for the display's vertical sync (a swap interval of 1, or a
     // browser's animation frames): steady frames at the budget may hide headroom.
@@ -96,6 +107,10 @@ private:
     int _fastWindows = 0;
     int _steadyWindows = 0;  // windows in a row that were not slow, while synced
     bool _synced = false;
+    bool _unproven = false;
+    bool _startingUp = true;    // the skipped frames are the start-up's, not a change's
+    double _warmUpSeconds = 0;  // spent in the start-up frames
+    int _verySlowRun = 0;       // very slow frames in a row while the start is unproven
     int _backOff = 1;
     int _windowsSinceUp = -1;  // windows since the last step up; -1: no step up pending judgement
 };

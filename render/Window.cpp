@@ -93,6 +93,8 @@ public:
             _tool = nullptr;
         }
         UpdateSizes();
+        // The window is still hidden: the driver's first-draw work goes here, not into the first frames.
+        _core.WarmUp(_drawable);
         return 0;
     }
 
@@ -304,7 +306,10 @@ int RunWindowed(Engine& engine, const WindowOptions& opt, std::function<void(Eng
     QuitSignals signals;
     FrontEnd front(engine, opt, window, std::move(beforeFrame));
     int result = front.Setup();
-    if (result == 0) result = front.Run();
+    if (result == 0) {
+        window.Show();
+        result = front.Run();
+    }
     front.Close();
     return result;
 }

@@ -7,11 +7,13 @@
 #include "level/Global.h"
 #include "platform/Engine.h"
 #include "platform/Physics.h"
+#include "platform/Render.h"
 #include "platform/Registry.h"
 #include "platform/SceneObject.h"
 #include "platform/Tween.h"
 #include "platform/Ui.h"
 #include "runner/CameraFollow.h"
+#include "runner/FlightLook.h"
 #include "runner/PlayerController.h"
 #include "tower/Box.h"
 #include "tower/Interpolate.h"
@@ -39,6 +41,11 @@ constexpr float kKnockedOffSideways = 2.5f;
 // A box leaning less than this far from the runner (world units) tips to the side
 // its place in the chain gives, alternately left and right.
 constexpr float kUprightLean = 0.2f;
+// A box in the air is drawn at least this far above the top of the box under it
+// on its side of the tower, and climbs back to its pace at most this fast after
+// waiting there (world units per second).
+constexpr float kFlightQueueRoom = 0.05f;
+constexpr float kFlightCatchUp = 12.0f;
 // A knocked-off box is switched off this far behind the camera's backmost plane:
 // more than any box reaches from its centre (a widened box is 2 x 0.5 x 1).
 constexpr float kLeftBehindMargin = 4.0f;
@@ -55,6 +62,7 @@ PhysicsBody* BoxBehaviour::RBody() {
 }
 
 void BoxBehaviour::OnCreate() {
+    if (!Object().Get<ShownPose>()) Object().Add<ShownPose>();
     // About half of the boxes are widened; the loose-box marker keeps its world width.
     const float r = Rand().Range(0.0f, 2.0f);
     if (r >= 1) {
@@ -86,6 +94,8 @@ void BoxBehaviour::AddToTower(std::shared_ptr<Box> b, TowerController& t) {
     duration = 2 * Interpolate::ISmoothStop2(x);
     SetTimer(duration);
     if (SceneObject* marker = Object().Child(2)) Destroy(marker);
+    _flightSide = FlightSide(Object().Position(), t.Object().Position() + t.towerOffset, box->idx);
+    _shownHeight = Object().Position().y;
 }
 
 void BoxBehaviour::OnFrame() {
@@ -119,9 +129,11 @@ void BoxBehaviour::OnFrame() {
             Object().RotateAround(pivot, Vec3::Up(), progress * randomRotationSpeed);
         else
             Object().SetRotation(Nlerp(Object().Rotation(), root.Rotation(), progress));
+        ShowFlight(*t, from, Clamp01(progress));
         return;
     }
 
+    if (ShownPose* shown = Object().Get<ShownPose>()) shown->shown = false;
     box->update = true;
     if (TriggerAnimation) return;
     TriggerAnimation = true;
@@ -130,6 +142,66 @@ void BoxBehaviour::OnFrame() {
     StartRoutine("StartUpdateZerror", StartUpdateZerror());
     PlayHaptic(HapticKind::HeavyImpact);
     PlaySound(SoundCue::BoxLanded);
+}
+
+void BoxBehaviour::ShowFlight(TowerController& t, Vec3 from, float progress) {
+    ShownPose* shown = Object().Get<ShownPose>();
+    if (!shown) return;
+    FlightLookInput in;
+    in.start = from;
+    in.place = box->position;
+    in.startRotation = startRotation;
+    in.towerRotation = t.Object().Rotation();
+    in.progress = progress;
+    in.duration = duration;
+    in.spin = randomRotationSpeed;
+    in.side = _flightSide;
+    in.halfWidth = 0.5f * std::fabs(Object().LossyScale().x);
+    float height = FlightLookHeight(in);
+    // Under the box before it on its side while that one is still in the air.
+    for (int j = std::min(box->idx, t.NumberOfBox()) - 1; j >= 0; --j) {
+        PhysicsBody* body = t.boxes[j]->obj.Get();
+        const BoxBehaviour* lead = body ? body->Object().Get<BoxBehaviour>() : nullptr;
+        const ShownPose* leadShown = lead ? lead->Object().Get<ShownPose>() : nullptr;
+        if (!leadShown || !leadShown->shown) break;  // it and all below it have landed
+        if (lead->_flightSide != _flightSide) continue;
+        const float gap = kFlightBoxHeight * 0.5f *
+                              (std::fabs(lead->Object().LossyScale().y) + std::fabs(Object().LossyScale().y)) +
+                          kFlightQueueRoom;
+        height = std::min(height, leadShown->position.y - gap);
+        break;
+    }
+    // A box let go climbs back to its pace, not in one jump; it lands on its place.
+    height = std::min(height, _shownHeight + kFlightCatchUp * Time().deltaTime);
+    if (progress >= 1) height = box->position.y;
+    _shownHeight = height;
+    // The tower's centre at that height: between the two boxes below its place
+    // that bracket it, where they are drawn (a landed box where its object is,
+    // which trails its record while the runner steps sideways; one still in
+    // the air at its place).
+    Vec3 column = box->position;
+    const int below = std::min(box->idx, t.NumberOfBox());
+    if (below >= 1) {
+        auto drawnAt = [&t](int i) {
+            const Box& r = *t.boxes[i];
+            PhysicsBody* body = r.obj.Get();
+            if (!body) return r.position;
+            const ShownPose* s = body->Object().Get<ShownPose>();
+            return s && s->shown ? r.position : body->Object().Position();
+        };
+        const float y0 = drawnAt(0).y;
+        const float step = t.boxOffset.y;
+        float k = step > 0 ? (height - y0) / step : 0.0f;
+        k = std::clamp(k, 0.0f, static_cast<float>(below - 1));
+        const int i = static_cast<int>(k);
+        const Vec3 a = drawnAt(i);
+        const Vec3 b = i + 1 < below ? drawnAt(i + 1) : a;
+        column = a + (b - a) * (k - static_cast<float>(i));
+    }
+    const FlightLookPose pose = FlightLookAt(in, height, column);
+    shown->shown = true;
+    shown->position = pose.position;
+    shown->rotation = pose.rotation;
 }
 
 void BoxBehaviour::TriggerAnimationCo() {
@@ -177,6 +249,8 @@ void BoxBehaviour::RemoveFromTower() {
         }
         KnockOffSpeed(*body, pc ? pc->Zspeed : 0.0f, side);
     }
+    // It falls from where the game has it, drawn there too.
+    if (ShownPose* shown = Object().Get<ShownPose>()) shown->shown = false;
     Object().SetLayer(Layers::Default);
     if (auto* collider = Object().Get<Collider>()) collider->ClearMaterial();
     _knockedOff = true;

@@ -59,6 +59,8 @@ private:
     PhysicsBody* RBody();
     void SetTimer(float value) { _timer = value < 0 ? 0 : value; }
     void TriggerAnimationCo();
+    // Draws the flight clean (FlightLook) while the object follows the simulated one.
+    void ShowFlight(TowerController& t, Vec3 from, float progress);
     // Switches a knocked-off box off once the camera can never show it again.
     void LeaveBehind();
     Routine StartUpdateZerror();
@@ -73,4 +75,6 @@ private:
     Quat startRotation = Quat::Identity();
     float _timer = 0;
     bool _knockedOff = false;
+    float _flightSide = 1;
+    float _shownHeight = 0;
 };

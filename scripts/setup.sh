@@ -17,6 +17,7 @@ packages=(
   fonts-dejavu-core xvfb xauth libgl1-mesa-dri libegl1 libgles2
   postgresql libpq-dev libcpp-httplib-dev curl python3  # the leaderboard service and its verifiers (server/)
   imagemagick  # import: the tests' picture of what the X server shows of the game window
+  xdotool  # the panel test clicks and types into the real window as a person would
   python3-matplotlib  # tools/balance.py: the plot of the difficulty curve
   dpkg-dev xz-utils  # apt-get source: Bullet is compiled with the game from Debian's source
 )

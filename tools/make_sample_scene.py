@@ -705,10 +705,12 @@ def in_game():
         anchored(obj("TopBar", position=(0, 560, 0), children=[
             image("Plate", (0, 0, 0), (540, 64), (0, 0, 0, 0.25), radius=30),
             caption("LevelCaption", "LV", (-236, 0, 0), size=22),
-            label("Level", "1", (-206, 0, 0), size=36),
-            # Its left end clear of a two-digit level.
+            # The number begins a space after "LV" and grows to the right, so a
+            # level of any width reads "LV 100" instead of running over the caption.
+            label("Level", "1", (-206, 0, 0), size=36, align="left"),
+            # Its left end clear of a three-digit level.
             obj("Progress", position=(44, 0, 0),
-                components=[comp("Slider", minValue=0, maxValue=1, value=0, size=[352, 22],
+                components=[comp("Slider", minValue=0, maxValue=1, value=0, size=[320, 22],
                                  backColor=[1, 1, 1, 0.35], fillColor=[1, 0.85, 0.2, 1])]),
         ]), *TOP),
         # The window draws its pause control here while a run is on.

@@ -31,6 +31,18 @@ expect 2 "$game" --headless --scene "$tmp/broken.json"
 # No display and no way to get one: the windowed game says so and exits 3.
 expect 3 env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$game" --data-dir "$tmp/d"
 expect 0 "$game" --headless --autopilot --seed 3 --data-dir "$tmp/h"
+# The game alone, without the modules built beside it: headless it plays (it
+# needs neither); a windowed start names the missing window module and exits 4.
+if [ -e "$(dirname "$game")/swaystack-window.so" ]; then
+    mkdir -p "$tmp/alone"
+    cp "$game" "$tmp/alone/swaystack"
+    expect 0 "$tmp/alone/swaystack" --headless --autopilot --seed 3 --data-dir "$tmp/alone-h"
+    expect 4 "$tmp/alone/swaystack" --data-dir "$tmp/alone-w"
+    if ! "$tmp/alone/swaystack" --data-dir "$tmp/alone-w" 2>&1 | grep -q "cannot load the window"; then
+        echo "FAIL: a windowed start without swaystack-window.so does not name the missing module"
+        fails=$((fails + 1))
+    fi
+fi
 
 # Replays: a recorded run verifies, also under another game release; another
 # simulation version (or none: the first) is refused, naming both; a changed

@@ -66,10 +66,29 @@ TEST_F(SoundPlayerTest, FinishStepsClimbInOrderWhateverOrderTheMarkersReport) {
     player.Play(SoundCue::HeightMarkerPassed, 2);
     std::vector<float> want(14000, 0.0f);
     for (int marker = 1; marker <= 3; ++marker) {
-        const std::vector<float> one = Expect(Bank().Clip(Effect::HeightStep, marker - 1), 0.8f, 3360 * (marker - 1), 14000);
+        const std::vector<float> one = Expect(Bank().Clip(Effect::HeightStep, marker - 1), 0.6f, 3360 * (marker - 1), 14000);
         for (std::size_t i = 0; i < want.size(); ++i) want[i] += one[i];
     }
     ExpectSame(Listen(14000), want);
+}
+
+TEST_F(SoundPlayerTest, FinishStepsWhosePlaceInTheClimbWentByAreLeftOutNotPiledUp) {
+    // Marker 10 begins the climb: its step sounds at its place, 9 x 70 ms in.
+    // Markers 1 to 5 report 0.5 s later, when their places (up to 4 x 70 ms)
+    // have gone by: sounding them now would pile five steps onto one moment.
+    player.Play(SoundCue::HeightMarkerPassed, 10);
+    const std::vector<float> early = Listen(24000);
+    for (int marker = 1; marker <= 5; ++marker) player.Play(SoundCue::HeightMarkerPassed, marker);
+    // Marker 9's place (8 x 70 ms = 26880 frames) is still to come: it keeps it.
+    player.Play(SoundCue::HeightMarkerPassed, 9);
+    const std::vector<float> late = Listen(40000);
+    std::vector<float> heard(early);
+    heard.insert(heard.end(), late.begin(), late.end());
+    std::vector<float> want = Expect(Bank().Clip(Effect::HeightStep, 9), 0.6f, 3360 * 9, 64000);
+    const std::vector<float> ninth = Expect(Bank().Clip(Effect::HeightStep, 8), 0.6f, 3360 * 8, 64000);
+    for (std::size_t i = 0; i < want.size(); ++i) want[i] += ninth[i];
+    ExpectSame(heard, want);
+    EXPECT_EQ(lines.lines.size(), 7u);  // every report is still logged
 }
 
 TEST_F(SoundPlayerTest, TheGameOverPromptWaitsHalfASecondAfterTheCrash) {

@@ -145,6 +145,59 @@ TEST_F(FrameBuilderTest, CanvasElementsAreInScreenPixelsAndWorldLabelsInTheWorld
     for (const UiVertex& v : frame.worldUi.vertices) EXPECT_NEAR(v.z, 40, 0.5f);
 }
 
+// A plate with its text, stamped in from several times its size at a point of
+// a narrow window: drawn at most as wide as the window and inside it, and
+// still larger than at rest while it is stamped.
+struct StampCase {
+    const char* name;
+    float scale;
+    float x;  // reference pixels from the canvas centre
+};
+void PrintTo(const StampCase& c, std::ostream* os) { *os << c.name; }
+class StampedPlate : public FrameBuilderTest, public ::testing::WithParamInterface<StampCase> {
+protected:
+    // The plate's drawn left and right edges in pixels.
+    std::pair<float, float> Draw(float scale) {
+        engine.screenSize = {390, 844};
+        if (!plate) {
+            SceneObject* cv = engine.scene.Create("canvas");
+            cv->Add<Canvas>();
+            plate = engine.scene.Create("Plate", cv);
+            auto* img = plate->Add<Image>();
+            img->size = {300, 110};
+            img->color = Color::Red();
+            render_scene::Label(engine, plate, "Height", {0, 10, 0}, "110M", 90, Color::White());
+        }
+        plate->SetLocalPosition({GetParam().x, 300, 0});
+        plate->SetLocalScale({scale, scale, 1});
+        engine.Frame(0);
+        builder.Build(engine, 390, 844, 1.0f / 60, frame);
+        float x0 = 1e9f, x1 = -1e9f;
+        for (const UiVertex& v : frame.screenUi.vertices)
+            if (static_cast<int>(v.mode) != static_cast<int>(UiMode::Text)) x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
+        for (const UiVertex& v : frame.screenUi.vertices) {
+            EXPECT_GE(v.x, 0) << "scale " << scale;
+            EXPECT_LE(v.x, 390) << "scale " << scale;
+        }
+        return {x0, x1};
+    }
+    SceneObject* plate = nullptr;
+};
+
+TEST_P(StampedPlate, ComesInNoWiderThanTheWindowAndInsideIt) {
+    const auto rest = Draw(1);
+    const auto stamped = Draw(GetParam().scale);
+    const float restWidth = rest.second - rest.first, width = stamped.second - stamped.first;
+    EXPECT_GT(width, restWidth * std::min(GetParam().scale, 1.2f)) << "the stamp lost its size";
+    EXPECT_LE(width, 390.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameBuilderTest, StampedPlate,
+                         ::testing::Values(StampCase{"TwiceAtTheCentre", 2, 0}, StampCase{"FiveTimesAtTheCentre", 5, 0},
+                                           StampCase{"FiveTimesLeftOfCentre", 5, -120},
+                                           StampCase{"ThreeTimesRightOfCentre", 3, 150}),
+                         [](const ::testing::TestParamInfo<StampCase>& i) { return std::string(i.param.name); });
+
 TEST_F(FrameBuilderTest, CanvasesDrawInSortOrderThenSceneOrder) {
     auto canvasWithImage = [&](const char* name, int order, Color c) {
         SceneObject* cv = engine.scene.Create(name);

@@ -345,4 +345,18 @@ TEST_F(FrontEndCoreTest, TheLogHearsOnceHowManyFramesTheFirstSecondShowed) {
     EXPECT_EQ(log.Count("showed 32 frames"), 1);
 }
 
+// On screen every 30 ms from the first frame (at 0, 0.03, ... 0.99 s: 34
+// frames in the first second), however long the first frame's own work took
+// (a second of shader compiles shows nothing).
+TEST_F(FrontEndCoreTest, TheFirstSecondRunsFromTheFirstFrameOnScreen) {
+    const double work = 0.01, spacing = 0.03;
+    core.FrameShown(0.0001, 1.0);
+    core.FrameShown(1.0 + spacing - work, work);  // its start waited for the first frame's work
+    for (int i = 0; i < 32; ++i) core.FrameShown(spacing, work);
+    EXPECT_EQ(log.Count("render: the first"), 0) << "0.99 s after the first frame the second is not over";
+    core.FrameShown(spacing, work);
+    ASSERT_EQ(log.Count("render: the first"), 1);
+    EXPECT_EQ(log.Count("showed 34 frames"), 1);
+}
+
 }  // namespace

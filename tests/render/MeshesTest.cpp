@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <algorithm>
+#include <cmath>
+#include <ostream>
 #include <string>
 
 #include "render/Meshes.h"
@@ -68,5 +68,44 @@ INSTANTIATE_TEST_SUITE_P(
                       MeshCase{MeshPrimitive::Plane, {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}},
                       MeshCase{MeshPrimitive::Quad, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}}),
     [](const auto& info) { return std::string(MeshPrimitiveName(info.param.primitive)); });
+
+}  // namespace
+
+namespace {
+
+// The coarse sphere stands in for the round one: the same size, outward
+// faces, every vertex on the surface, a quarter of the triangles.
+TEST(CoarseSphereTest, IsTheSphereWithAQuarterOfItsTriangles) {
+    const MeshData fine = BuildPrimitiveMesh(MeshPrimitive::Sphere);
+    const MeshData coarse = BuildCoarseSphere();
+    ASSERT_FALSE(coarse.vertices.empty());
+    EXPECT_TRUE(coarse.closed);
+    EXPECT_EQ(coarse.indices.size() * 4, fine.indices.size());
+    for (const MeshVertex& v : coarse.vertices) {
+        EXPECT_NEAR(Length(v.position), 0.5f, 1e-4f);
+        EXPECT_NEAR(Dot(v.normal, Normalize(v.position)), 1.0f, 1e-4f);
+    }
+    for (uint16_t idx : coarse.indices) ASSERT_LT(idx, coarse.vertices.size());
+    for (size_t i = 0; i < coarse.indices.size(); i += 3) {
+        const Vec3 a = coarse.vertices[coarse.indices[i]].position;
+        const Vec3 b = coarse.vertices[coarse.indices[i + 1]].position;
+        const Vec3 c = coarse.vertices[coarse.indices[i + 2]].position;
+        const Vec3 face = Cross(b - a, c - a);
+        if (Length(face) < 1e-6f) continue;  // at a pole
+        EXPECT_GT(Dot(face, (a + b + c) / 3.0f), 0.0f) << "triangle " << i / 3 << " faces inward";
+    }
+    // Around the equator (the outline seen from the side) a segment's middle
+    // lies within 3.5 % of the radius.
+    float lowest = 1;
+    for (size_t i = 0; i < coarse.indices.size(); i += 3)
+        for (int k = 0; k < 3; ++k) {
+            const Vec3 a = coarse.vertices[coarse.indices[i + k]].position;
+            const Vec3 b = coarse.vertices[coarse.indices[i + (k + 1) % 3]].position;
+            if (std::fabs(a.y) < 1e-4f && std::fabs(b.y) < 1e-4f)
+                lowest = std::min(lowest, Length((a + b) * 0.5f) / 0.5f);
+        }
+    EXPECT_LT(lowest, 1.0f) << "no edge runs along the equator";
+    EXPECT_GT(lowest, 0.965f);
+}
 
 }  // namespace

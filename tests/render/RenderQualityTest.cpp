@@ -58,6 +58,55 @@ TEST(QualityGovernorTest, AFixedLevelNeverMoves) {
     EXPECT_DOUBLE_EQ(g.LastMedian(), 0.001);  // still measured, for the overlay
 }
 
+// Frames of `seconds` fed to an unproven start at `level` until the level
+// changes (or 200 frames); how many it took.
+int FramesUntilAChange(QualityGovernor& g, double seconds) {
+    for (int i = 1; i <= 200; ++i)
+        if (g.AddFrame(seconds, kBudget)) return i;
+    return -1;
+}
+
+QualityGovernor Unproven(int level) {
+    QualityGovernor g(kQualityAuto, level);
+    g.SetStartUnproven(true);
+    return g;
+}
+
+// At 150 ms a frame: 0.5 s of start-up is four frames, then three very slow
+// ones step down two levels at once.
+TEST(QualityGovernorTest, AnUnprovenStartFarTooHighStepsDownWithinASecond) {
+    QualityGovernor g = Unproven(kTopQuality);
+    EXPECT_EQ(FramesUntilAChange(g, 0.150), 4 + QualityGovernor::kUnprovenRun);
+    EXPECT_EQ(g.Level(), kTopQuality - 2);
+    EXPECT_DOUBLE_EQ(g.LastMedian(), 0.150);
+    // Still very slow after the settling frames (never cut short): two more down.
+    EXPECT_EQ(FramesUntilAChange(g, 0.150), QualityGovernor::kSettleFrames + QualityGovernor::kUnprovenRun);
+    EXPECT_EQ(g.Level(), kTopQuality - 4);
+}
+
+TEST(QualityGovernorTest, AProvenStartKeepsItsStartUpFramesUnjudged) {
+    QualityGovernor g(kQualityAuto, kTopQuality);
+    EXPECT_EQ(FramesUntilAChange(g, 0.150), QualityGovernor::kWarmUpFrames + kWindow);
+}
+
+// The first frame within reach of the budget ends the doubt: from then on a
+// level changes by whole windows only.
+TEST(QualityGovernorTest, AnUnprovenStartThatHoldsIsJudgedByWindows) {
+    QualityGovernor g = Unproven(4);
+    Feed(g, 4, 0.150);                         // the start-up, cut short
+    EXPECT_FALSE(g.AddFrame(0.020, kBudget));  // slow, but not very slow
+    EXPECT_EQ(Feed(g, QualityGovernor::kUnprovenRun * 2, 0.150), 0) << "no short run counts any more";
+    EXPECT_EQ(g.Level(), 4);
+    EXPECT_EQ(FramesUntilAChange(g, 0.150), kWindow - 1 - QualityGovernor::kUnprovenRun * 2);
+    EXPECT_EQ(g.Level(), 2) << "a very slow window steps down two";
+}
+
+TEST(QualityGovernorTest, AnUnprovenStartAtTheBottomStaysThere) {
+    QualityGovernor g = Unproven(0);
+    EXPECT_EQ(Feed(g, 100, 0.150), 0);
+    EXPECT_EQ(g.Level(), 0);
+}
+
 TEST(QualityGovernorTest, StartUpFramesAreNotJudged) {
     QualityGovernor g(kQualityAuto, kTopQuality);
     EXPECT_EQ(Feed(g, QualityGovernor::kWarmUpFrames, 0.5), 0);

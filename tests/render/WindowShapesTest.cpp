@@ -528,6 +528,83 @@ TEST_P(ScreenFits, OverlaysStayInsideTheWindowAndTheirDimsCoverIt) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ScreenFits, ::testing::ValuesIn(kShapes), ShapeName);
 
+// ---- the level number in the run's top bar ----
+
+// The ink of one label as the renderer lays it out.
+UiRect LabelInk(const SceneObject& o, const Font& font) {
+    const TextLabel* l = o.Get<TextLabel>();
+    UiList one;
+    AddText(one, font, UiPlacement{o.WorldPose(), true}, l->text, l->fontSize, l->align, l->color, l->outline, true);
+    UiRect box{1e9f, 1e9f, -1e9f, -1e9f};
+    for (const UiRect& r : TextInk(font, {&one}))
+        box = {std::min(box.x0, r.x0), std::min(box.y0, r.y0), std::max(box.x1, r.x1), std::max(box.y1, r.y1)};
+    return box;
+}
+
+struct LevelCase {
+    Shape shape;
+    int level;
+};
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.shape.name << " level " << c.level; }
+std::vector<LevelCase> LevelCases() {
+    std::vector<LevelCase> out;
+    for (const Shape& s : kShapes)
+        for (int level : {1, 10, 20, 100, 999}) out.push_back({s, level});
+    return out;
+}
+std::string LevelCaseName(const ::testing::TestParamInfo<LevelCase>& info) {
+    return std::string(info.param.shape.name) + "_Level" + std::to_string(info.param.level);
+}
+
+class LevelNumberFits : public ::testing::TestWithParam<LevelCase> {};
+
+// "LV", the level's number and the progress bar stand apart, with a gap a
+// reader sees, at every shape and for numbers of up to three digits.
+TEST_P(LevelNumberFits, TheNumberStandsClearOfTheCaptionAndTheProgressBar) {
+    const LevelCase& c = GetParam();
+    TempDir dir;
+    GameOptions g;
+    g.dataDirectory = dir.path;
+    g.seed = 3;
+    g.level = c.level;
+    std::vector<std::string> errors;
+    auto game = CreateGame(g, errors);
+    for (const auto& e : errors) ADD_FAILURE() << e;
+    ASSERT_TRUE(game);
+    Engine& e = *game->engine;
+    const Vec2 screen = c.shape.Size();
+    e.screenSize = screen;
+    e.RunFrames(30);
+    e.feed.Press({screen.x * 0.5f, screen.y * 0.3f});
+    e.RunFrames(2);
+    e.feed.Release();
+    e.RunFrames(30);
+    ASSERT_EQ(ScreenOf(), "run");
+    Global* gl = Global::Main();
+    ASSERT_TRUE(gl && gl->CurrentLvl && gl->CurrentLvl->Parent());
+    const SceneObject* number = gl->CurrentLvl.Get();
+    const SceneObject *caption = nullptr, *bar = nullptr;
+    for (int i = 0; i < number->Parent()->ChildCount(); ++i) {
+        const SceneObject* o = number->Parent()->Child(i);
+        if (o->name == "LevelCaption") caption = o;
+        if (o->Get<Slider>()) bar = o;
+    }
+    ASSERT_TRUE(caption && number && bar);
+    ASSERT_EQ(number->Get<TextLabel>()->text, std::to_string(c.level));
+    const UiRect lv = LabelInk(*caption, TestFont()), digits = LabelInk(*number, TestFont());
+    const Slider* slider = bar->Get<Slider>();
+    ASSERT_TRUE(slider);
+    const Pose p = bar->WorldPose();
+    const float barLeft = p.position.x - slider->size.x * std::fabs(p.scale.x) * 0.5f;
+    // At least a tenth of the digits' height between the pieces.
+    const float gap = (digits.y1 - digits.y0) * 0.1f;
+    EXPECT_LE(lv.x1 + gap, digits.x0) << "\"LV\" ends at x " << lv.x1 << ", the number begins at " << digits.x0;
+    EXPECT_LE(digits.x1 + gap, barLeft) << "the number ends at x " << digits.x1 << ", the bar begins at " << barLeft;
+    EXPECT_TRUE(Inside(lv, screen) && Inside(digits, screen));
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelNumberFits, ::testing::ValuesIn(LevelCases()), LevelCaseName);
+
 // ---- windowed: screenshots of each screen under a virtual display ----
 
 constexpr int kNoDisplay = 3;
