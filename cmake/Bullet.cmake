@@ -49,7 +49,10 @@ function(swaystack_bullet root)
   # the sanitizer builds check). -O3 in every build (the physics at speed in
   # Debug too; its vectorised loops give the same bits, -ffp-contract=off
   # still holds) and no errno from sqrtf (an exact square root either way).
-  target_compile_options(swaystack_bullet PRIVATE -w -O3 -fno-math-errno)
+  target_compile_options(swaystack_bullet PRIVATE -w -O3 -fno-math-errno -g0)
+  # A few large translation units instead of 124 small ones: Bullet's headers
+  # are read once per batch, not once per file (every build compiles it afresh).
+  set_target_properties(swaystack_bullet PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   if(CMAKE_CXX_FLAGS MATCHES "sanitize")
     target_compile_options(swaystack_bullet PRIVATE -fno-sanitize=all)
   endif()

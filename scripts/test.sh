@@ -2,7 +2,9 @@
 # Installs what is missing, builds with GCC (preset ci) and with clang 14
 # (preset clang), warnings as errors in both, and runs every test on each (one
 # process per test; with GCC each test binary once more whole in one process in a
-# shuffled order: test_<folder>.WholeShuffled); then
+# shuffled order: test_<folder>.WholeShuffled, and there alone the costly tests
+# that play the game in a window, label `window`, unless ctest arguments narrow
+# the run); then
 # a short run of the scene fuzzer (preset fuzz) unless ctest arguments narrow the
 # run; then builds the browser version (warnings as errors) and plays it in headless
 # Chromium (scripts/web-test.sh, which installs emscripten, chromium and node
@@ -23,8 +25,12 @@ for preset in ci clang; do
   # Each test binary is also run whole and shuffled in one process (the
   # *.WholeShuffled tests); once, with GCC, is enough to catch state that one
   # test leaves to the next, and it keeps the run short on a small machine.
+  # The tests that play the game in a window on the software renderer (label
+  # `window`) are the costly ones: with GCC they run in their binary's whole
+  # run, one process per test with clang.
   skip=()
-  [ "$preset" = ci ] || skip=(-E '\.WholeShuffled$')
+  if [ "$preset" != ci ]; then skip=(-E '\.WholeShuffled$')
+  elif [ $# -eq 0 ]; then skip=(-LE '^window$'); fi
   ctest --preset "$preset" --output-on-failure -j"$jobs" "${skip[@]}" "$@"
 done
 # The scene fuzzer for 30 seconds over its seeds (scripts/fuzz.sh runs it longer).
