@@ -175,9 +175,8 @@ void LookAtTrack(Engine& e, const PlayerController& pc, const TrackPlanner::Tuni
     // Read off the scene, not asked of the physics: a query between frames brings the
     // physics world up to date early, and a run with queries would not replay without them.
     const Vec2 screen = e.screenSize;
-    e.scene.ForEachActiveObject([&](SceneObject& o) {
-        const bool box = o.Layer() == Layers::OffTower;
-        if (!box && o.tag != kObstacleTag) return;
+    // Most objects are neither: they are passed over here, and only the rest are looked at.
+    auto consider = [&](SceneObject& o, bool box) __attribute__((noinline)) {
         auto* c = o.Get<BoxCollider>();
         if (!c || !c->IsActiveAndEnabled() || c->IsTrigger() != box) return;
         // Far behind or far ahead by a wide margin: the exact bounds below would say so too.
@@ -194,6 +193,10 @@ void LookAtTrack(Engine& e, const PlayerController& pc, const TrackPlanner::Tuni
         if (!onScreen) return;
         if (box) view.boxes.push_back(s);
         else (s.min.y < p.y + 1.9f ? view.walls : view.bars).push_back(s);
+    };
+    e.scene.ForEachActiveObject([&](SceneObject& o) {
+        const bool box = o.Layer() == Layers::OffTower;
+        if (box || o.tag == kObstacleTag) consider(o, box);
     });
     // Walk order follows the scene's object order; the plan must not depend on it.
     auto byPlace = [](const TrackView::Bounds& a, const TrackView::Bounds& b) {

@@ -154,6 +154,10 @@ float TrackPlanner::Plan(const TrackView& v) {
     _nearestFirst.resize(static_cast<size_t>(moves));
     int* nearestFirst = _nearestFirst.data();
     for (int n = 0; n < moves; ++n) nearestFirst[n] = (n + 1) / 2 * (n % 2 ? -1 : 1);
+    // Where each of those moves' costs start in _laneMove.
+    _moveRows.resize(static_cast<size_t>(moves));
+    for (int n = 0; n < moves; ++n)
+        _moveRows[static_cast<size_t>(n)] = &_laneMove[static_cast<size_t>((nearestFirst[n] + reach) * width)];
     std::fill_n(_cost.begin() + pad, lanes, 0.0f);
     _choice.resize(static_cast<size_t>(slices) * static_cast<size_t>(width));
     // The empty slices at the far end leave the cost to go as it starts, 0 on every lane
@@ -178,6 +182,7 @@ float TrackPlanner::Plan(const TrackView& v) {
         // the move), element by element: the same bits as one lane at a time. What does not
         // touch an edge adds 0, which changes no sum here (none of them is ever -0).
         const int tries = 2 * maxMove + 1;
+        const float* const* moveRows = _moveRows.data();
         auto search = [&](auto anything) {
             for (int jb = 0; jb < width; jb += 4) {
                 Floats4 blockBest = {1e30f, 1e30f, 1e30f, 1e30f};
@@ -204,8 +209,7 @@ float TrackPlanner::Plan(const TrackView& v) {
                             c -= Pick(Abs(x2 - box.x) < box.halfWidth, Floats4{} + s.boxReward, Floats4{});
                         }
                     }
-                    const float* move = &_laneMove[static_cast<size_t>((d + reach) * width + jb)];
-                    c += Load4(move) * f;
+                    c += Load4(moveRows[n] + jb) * f;
                     c = c + Load4(cost + jb + d);
                     const Ints4 better = c < blockBest;
                     blockBest = Pick(better, c, blockBest);

@@ -101,6 +101,7 @@ private:
     // [(d + reach) * width + j] (width: the lanes rounded up to whole blocks of four).
     std::vector<float> _laneMove;
     std::vector<int> _nearestFirst;
+    std::vector<const float*> _moveRows;  // each try's row of _laneMove, in _nearestFirst's order
     std::vector<float> _laneXs;  // each lane's x, and beyond the road's edges as far as a move reaches
     std::vector<float> _cost, _next;
     std::vector<int> _choice;

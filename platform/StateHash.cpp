@@ -13,22 +13,18 @@ static_assert(std::endian::native == std::endian::little);
 
 void StateHasher::Bytes(const void* data, size_t size) {
     const auto* p = static_cast<const unsigned char*>(data);
-    constexpr uint64_t kPrime = 0x100000001b3ull;
-    uint64_t h = _h;
     size_t i = 0;
     // Eight bytes read at once and fed one by one, first byte first: the same
     // hash as byte by byte, with one load where there were eight.
     for (; i + 8 <= size; i += 8) {
         uint64_t word;
         std::memcpy(&word, p + i, sizeof word);
-        for (int b = 0; b < 8; ++b) {
-            h ^= (word >> (8 * b)) & 0xFF;
-            h *= kPrime;
-        }
+        Word<8>(word);
     }
+    uint64_t h = _h;
     for (; i < size; ++i) {
         h ^= p[i];
-        h *= kPrime;
+        h *= 0x100000001b3ull;
     }
     _h = h;
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "common/Math.h"
 
@@ -24,20 +25,20 @@ class Engine;
 class StateHasher {
 public:
     void Bytes(const void* data, size_t size);
-    void U64(uint64_t v) { Word(v, 8); }
-    void I32(int32_t v) { Word(static_cast<uint32_t>(v), 4); }
+    void U64(uint64_t v) { Word<8>(v); }
+    void I32(int32_t v) { Word<4>(static_cast<uint32_t>(v)); }
     void Bool(bool v) { U64(v ? 1u : 0u); }
     void F32(float v) {
-        _finite = _finite && std::isfinite(v);
+        _finite &= std::isfinite(v);
         uint32_t bits;
         std::memcpy(&bits, &v, sizeof bits);
-        Word(bits, 4);
+        Word<4>(bits);
     }
     void F64(double v) {
-        _finite = _finite && std::isfinite(v);
+        _finite &= std::isfinite(v);
         uint64_t bits;
         std::memcpy(&bits, &v, sizeof bits);
-        Word(bits, 8);
+        Word<8>(bits);
     }
     void V3(Vec3 v) { F32(v.x), F32(v.y), F32(v.z); }
     void Q(Quat q) { F32(q.x), F32(q.y), F32(q.z), F32(q.w); }
@@ -51,15 +52,16 @@ public:
     bool AllFinite() const { return _finite; }
 
 private:
-    // The low `size` bytes of v, least significant first: the bytes of a number as it
+    // The low Size bytes of v, least significant first: the bytes of a number as it
     // lies in memory on every platform we build for (all little-endian), so the same
-    // digest as Bytes over them.
-    void Word(uint64_t v, int size) {
+    // digest as Bytes over them. Written out byte by byte, with no loop to count: the
+    // digest goes over every object at each checkpoint, and this is most of its cost.
+    template <int Size>
+    void Word(uint64_t v) {
         uint64_t h = _h;
-        for (int i = 0; i < size; ++i, v >>= 8) {
-            h ^= v & 0xffu;
-            h *= 0x100000001b3ull;
-        }
+        [&]<int... I>(std::integer_sequence<int, I...>) {
+            ((h ^= (v >> (8 * I)) & 0xffu, h *= 0x100000001b3ull), ...);
+        }(std::make_integer_sequence<int, Size>{});
         _h = h;
     }
     uint64_t _h = 0xcbf29ce484222325ull;
