@@ -22,6 +22,15 @@ struct BoardVerdict {
     int rank = 0;  // verified: the run's place on its level's board
 };
 
+// A finished run on its way to the board: the replay's text with the figures the game showed.
+struct BoardSubmission {
+    std::string server;  // the board's URL
+    std::string runId;
+    std::string replay;
+    double score = 0;
+    int boxes = 0, height = 0;
+};
+
 // A ghost of the day's track as the board keeps it: whose run, its score,
 // and the ghost file's bytes (docs/ghost-format.md), not yet checked.
 struct BoardGhost {

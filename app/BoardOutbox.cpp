@@ -169,13 +169,15 @@ bool BoardOutbox::SendAll() {
             all = false;
             continue;
         }
-        fs::remove(p, ec);
+        // The news first, then the file goes: whoever sees the folder empty sees the news too.
         if (sent == BoardClient::Sent::Refused) {
             SetStatus("leaderboard: not taken (" + why + ")");
+            fs::remove(p, ec);
             continue;
         }
         // The verdict, for the screen: a few seconds' worth of asking, then the run stays queued.
         SetStatus("leaderboard: queued");
+        fs::remove(p, ec);
         for (int i = 0; i < 150; ++i) {
             BoardVerdict v;
             if (board.Status(s.runId, v, why)) {

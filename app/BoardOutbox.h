@@ -13,13 +13,7 @@
 #include <string>
 #include <thread>
 
-struct BoardSubmission {
-    std::string server;  // the board's URL
-    std::string runId;
-    std::string replay;
-    double score = 0;
-    int boxes = 0, height = 0;
-};
+#include "app/BoardClient.h"
 
 class BoardOutbox {
 public:

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/BoardOutbox.h"
 #include "app/GameStateHash.h"
 #include "app/ReplayRecorder.h"
 #include "level/Global.h"
@@ -19,9 +18,8 @@ namespace {
 bool Active(const Ref<SceneObject>& o) { return o && o->ActiveInHierarchy(); }
 }  // namespace
 
-BoardRunWatch::BoardRunWatch(const ReplayRecorder& recorder, BoardOutbox& outbox, std::string server,
-                             BoardToken token)
-    : _recorder(recorder), _outbox(outbox), _server(std::move(server)), _token(std::move(token)) {}
+BoardRunWatch::BoardRunWatch(const ReplayRecorder& recorder, Sender send, std::string server, BoardToken token)
+    : _recorder(recorder), _send(std::move(send)), _server(std::move(server)), _token(std::move(token)) {}
 
 void BoardRunWatch::AfterFrame(Engine& e) {
     if (_sent) return;
@@ -87,5 +85,5 @@ void BoardRunWatch::Hand(Engine& e) {
     s.score = _score;
     s.boxes = _boxes;
     s.height = _height;
-    if (!_outbox.Add(s, error)) e.log.Write("leaderboard: " + error);
+    if (!_send(s, error)) e.log.Write("leaderboard: " + error);
 }

@@ -7,6 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "level/OptionKeys.h"
+#include "platform/Settings.h"
+
 namespace {
 std::string PathIn(const std::string& dir) { return (std::filesystem::path(dir) / "leaderboard.json").string(); }
 }  // namespace
@@ -54,4 +57,11 @@ bool SaveBoardSetting(const std::string& dataDirectory, const BoardSetting& s, s
         return false;
     }
     return true;
+}
+
+std::map<std::string, int> BoardRunSwitches(const StoredSettings& store) {
+    std::map<std::string, int> out;
+    for (const OptionKeys::Switch& sw : OptionKeys::kSwitches)
+        if (store.Read(sw.key, sw.defaultValue) != sw.defaultValue) out[sw.key] = OptionKeys::IsOn(store, sw) ? 1 : 0;
+    return out;
 }

@@ -4,9 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/Autopilot.h"
+#include "app/ContinuePilot.h"
 #include "app/DailyLaunch.h"
 #include "app/HumanPilot.h"
 #include "app/ExitCode.h"
@@ -26,6 +31,7 @@
 #include "app/BoardSetting.h"
 #include "app/RunKeeper.h"
 #include "level/Global.h"
+#include "level/StoredKeys.h"
 #include "platform/Engine.h"
 #include "platform/Settings.h"
 
@@ -142,6 +148,119 @@ int PlayReplayInWindow(const WindowedOptions& options) {
     return RunWindowed(*game->engine, w, nullptr);
 }
 }  // namespace
+
+namespace {
+// One game in the window: a board run's fresh store, the game, its recording,
+// the kept runs, the board's watch, its sound and its pilots. Members go in
+// the reverse order: the game before the folder its store lives in.
+struct Play {
+    RemoveScratch scratch;
+    std::unique_ptr<Game> game;
+    ReplayRecorder recorder;
+    std::unique_ptr<RunKeeper> keeper;
+    std::unique_ptr<BoardRunWatch> boardRun;
+    std::unique_ptr<GameSound> sound;
+    std::unique_ptr<Autopilot> pilot;
+    std::unique_ptr<RandomPilot> erratic;
+    std::unique_ptr<HumanPilot> person;
+    // The autopilot playing for the board goes on to the next try by itself.
+    std::unique_ptr<ContinuePilot> goOn;
+    int sceneLoads = 0;
+};
+
+// The window's leaderboard: the setting, the outbox, and the token for the next run.
+struct WindowBoard {
+    BoardSetting setting;
+    std::unique_ptr<BoardOutbox> outbox;
+    std::unique_ptr<BoardGhostFetch> ghostFetch;
+    // Asked for in the background when a run's scene reloads: the next run's fresh game.
+    std::future<std::optional<BoardToken>> next;
+    int nextLevel = 1;
+    std::string problem;  // why the last token did not come, for the screen
+};
+
+std::optional<BoardToken> AskForToken(const BoardSetting& board, int level, int dailyDay, int timeoutMs) {
+    BoardToken token;
+    std::string error;
+    // A daily run asks for the day's track: the board takes its seed and level from the date.
+    const std::string daily = dailyDay > 0 ? DailyDate::Text(dailyDay) : std::string();
+    if (BoardClient(board.server, timeoutMs).Start(board.player, level, SimulationVersion(), token, error, daily))
+        return token;
+    std::fprintf(stderr, "swaystack: %s; playing without the leaderboard\n", error.c_str());
+    return std::nullopt;
+}
+
+// A new game with its recording and helpers; null (errors printed, `failure` set) when it cannot start.
+// token: a board run, from a fresh store of its own on the board's seed at `g.level`.
+std::unique_ptr<Play> StartPlay(GameOptions g, const WindowedOptions& options, const std::string& playerDir,
+                                WindowBoard& board, const BoardToken* token, int& failure) {
+    auto play = std::make_unique<Play>();
+    std::map<std::string, int> switches;
+    if (token) {
+        // A board run starts from a fresh store on the board's seed, with the player's own switches
+        // (sound, music, haptics); the player's own progress stays as it is.
+        play->scratch.dir = g.dataDirectory = MakeScratch("swaystack-board");
+        g.seed = token->seed;
+        {
+            StoredSettings own(playerDir + "/settings.db");
+            switches = BoardRunSwitches(own);
+        }
+        g.storedValues = &switches;
+        // On the day's track the player's own best still races along.
+        if (options.dailyDay > 0) LendDailyGhost(playerDir, play->scratch.dir, options.dailyDay);
+    }
+    SetUpDailyLaunch(g, options.dailyDay, options.ghostsHidden);
+    std::vector<std::string> errors;
+    failure = kExitBadInput;
+    play->game = CreateGame(g, errors, std::make_unique<ControllerHaptics>(), &failure);
+    if (!play->game) {
+        for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        return nullptr;
+    }
+    std::string error;
+    if (!play->recorder.Begin(*play->game, options.recordPath, error)) {
+        std::fprintf(stderr, "swaystack: %s\n", error.c_str());
+        failure = kExitReplayRefused;
+        return nullptr;
+    }
+    play->keeper = std::make_unique<RunKeeper>(play->recorder, play->game->engine->dataDirectory);
+    if (token) {
+        BoardOutbox* outbox = board.outbox.get();
+        play->boardRun = std::make_unique<BoardRunWatch>(
+            play->recorder, [outbox](const BoardSubmission& s, std::string& why) { return outbox->Add(s, why); },
+            board.setting.server, *token);
+    }
+    play->sound = std::make_unique<GameSound>(*play->game->engine, options.mute);
+    const uint64_t seed = play->game->seed;
+    const PilotKind kind = options.autopilot ? PilotKind::Autopilot : options.pilot;
+    play->pilot = std::make_unique<Autopilot>();
+    play->erratic = std::make_unique<RandomPilot>(seed);
+    play->person = std::make_unique<HumanPilot>(
+        seed, kind == PilotKind::HumanSlow ? HumanPilot::HumanSlow() : HumanPilot::Human());
+    if (kind == PilotKind::Autopilot && board.outbox) play->goOn = std::make_unique<ContinuePilot>();
+    play->sceneLoads = play->game->engine->SceneLoads();
+    return play;
+}
+
+// The end of a game: its last run kept, a board run's replay handed on if it ended, the recording closed,
+// and a daily board session's attempts added to the player's own standing.
+void EndPlay(Play& play, const WindowedOptions& options, const std::string& playerDir, bool keepRuns) {
+    Engine& e = *play.game->engine;
+    if (keepRuns) play.keeper->Close(e);
+    if (play.boardRun) play.boardRun->Close(e);
+    Global* global = Global::Main();
+    const bool finished = global && global->EndGameCanvas && global->EndGameCanvas->ActiveInHierarchy();
+    const bool over = global && global->GameOverCanvas && global->GameOverCanvas->ActiveInHierarchy();
+    play.recorder.Finish(e, finished ? "finish" : over ? "game over" : "unfinished");
+    if (!play.scratch.dir.empty() && options.dailyDay > 0 && keepRuns) {
+        // The session's attempts at the day's track count in the player's own standing.
+        e.settings->Flush();
+        std::string keepError;
+        if (!KeepDailySession(*e.settings, play.scratch.dir, playerDir, options.dailyDay, keepError))
+            std::fprintf(stderr, "swaystack: %s\n", keepError.c_str());
+    }
+}
+}  // namespace
 #endif
 
 int WindowedMain(const WindowedOptions& options) {
@@ -160,64 +279,38 @@ int WindowedMain(const WindowedOptions& options) {
     g.headlessAds = !options.screenshotPath.empty();
     // The leaderboard: given on the command line (and kept for later starts), or kept from before.
     const std::string playerDir = options.dataDirectory.empty() ? DefaultDataDirectory() : options.dataDirectory;
-    BoardSetting board;
+    WindowBoard board;
     if (options.screenshotPath.empty()) {
         std::string error;
         if (!options.server.empty()) {
-            board = {options.server, options.player};
-            if (!SaveBoardSetting(playerDir, board, error)) std::fprintf(stderr, "swaystack: %s\n", error.c_str());
+            board.setting = {options.server, options.player};
+            if (!SaveBoardSetting(playerDir, board.setting, error))
+                std::fprintf(stderr, "swaystack: %s\n", error.c_str());
         } else {
-            board = LoadBoardSetting(playerDir);
+            board.setting = LoadBoardSetting(playerDir);
         }
     }
-    std::unique_ptr<BoardOutbox> outbox;
-    std::unique_ptr<BoardGhostFetch> ghostFetch;
-    BoardToken token;
-    RemoveScratch boardScratch;
-    if (board.Configured()) {
+    std::optional<BoardToken> token;
+    if (board.setting.Configured()) {
         // Runs that could not go before go now, whatever this session does.
-        outbox = std::make_unique<BoardOutbox>(playerDir + "/board-outbox");
-        outbox->Start();
-        // The token is asked for once, before the window opens, with a short timeout: without it the
+        board.outbox = std::make_unique<BoardOutbox>(playerDir + "/board-outbox");
+        board.outbox->Start();
+        // The first token is asked for before the window opens, with a short timeout: without it the
         // game plays as it always does.
-        std::string error;
-        const int level = options.level > 0 ? options.level : 1;
-        // A daily run asks for the day's track: the board takes its seed and level from the date.
-        const std::string daily = options.dailyDay > 0 ? DailyDate::Text(options.dailyDay) : std::string();
-        if (BoardClient(board.server, 2000).Start(board.player, level, SimulationVersion(), token, error, daily)) {
-            // A board run starts from a fresh store on the board's seed; the player's own progress stays as it is.
-            boardScratch.dir = g.dataDirectory = MakeScratch("swaystack-board");
-            g.seed = token.seed;
-            g.level = level;
-            // On the day's track the player's own best still races along.
-            if (options.dailyDay > 0) LendDailyGhost(playerDir, boardScratch.dir, options.dailyDay);
-        } else {
-            std::fprintf(stderr, "swaystack: %s; playing without the leaderboard\n", error.c_str());
-            token = {};
-        }
+        g.level = options.level > 0 ? options.level : 1;
+        token = AskForToken(board.setting, g.level, options.dailyDay, 2000);
         // The day's best and the run above the player's come while the track plays (never waited for).
         if (options.dailyDay > 0)
-            ghostFetch = std::make_unique<BoardGhostFetch>(board.server, board.player, options.dailyDay);
+            board.ghostFetch = std::make_unique<BoardGhostFetch>(board.setting.server, board.setting.player,
+                                                                 options.dailyDay);
     }
-    SetUpDailyLaunch(g, options.dailyDay, options.ghostsHidden);
-    std::vector<std::string> errors;
     int failure = kExitBadInput;
-    std::unique_ptr<Game> game = CreateGame(g, errors, std::make_unique<ControllerHaptics>(), &failure);
-    if (!game) {
-        for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
-        return failure;
-    }
-    ReplayRecorder recorder;
-    std::string error;
-    if (!recorder.Begin(*game, options.recordPath, error)) {
-        std::fprintf(stderr, "swaystack: %s\n", error.c_str());
-        return kExitReplayRefused;
-    }
-    RunKeeper keeper(recorder, game->engine->dataDirectory);
-    std::unique_ptr<BoardRunWatch> boardRun;
-    if (!token.runId.empty()) boardRun = std::make_unique<BoardRunWatch>(recorder, *outbox, board.server, token);
-    GameSound sound(*game->engine, options.mute);
+    std::unique_ptr<Play> play = StartPlay(g, options, playerDir, board, token ? &*token : nullptr, failure);
+    if (!play) return failure;
     const bool keepRuns = options.screenshotPath.empty();
+    // Every run for the board is a game of its own, from a fresh store on a token of its own, as the
+    // verifiers play it; a session recorded to a file stays one game.
+    const bool freshRuns = board.outbox && options.recordPath.empty();
     WindowOptions w;
     w.width = options.width;
     w.height = options.height;
@@ -228,46 +321,70 @@ int WindowedMain(const WindowedOptions& options) {
     w.autopilot = pilotKind != PilotKind::None;
     w.realFrameTimes = !options.recordPath.empty();
     w.afterFrame = [&](Engine& e) {
-        recorder.AfterFrame(e);
-        if (keepRuns) keeper.AfterFrame(e);
-        if (boardRun) boardRun->AfterFrame(e);
+        play->recorder.AfterFrame(e);
+        if (keepRuns) play->keeper->AfterFrame(e);
+        if (play->boardRun) play->boardRun->AfterFrame(e);
+        if (freshRuns && e.SceneLoads() != play->sceneLoads && !board.next.valid()) {
+            // The next try: its token is asked for in the background at the level this game reached.
+            play->sceneLoads = e.SceneLoads();
+            board.nextLevel = e.settings->Read(StoredKeys::CurrentLevel, 1);
+            board.next = std::async(std::launch::async, AskForToken, board.setting, board.nextLevel,
+                                    options.dailyDay, 2000);
+        }
     };
-    if (outbox) {
+    w.switchGame = [&] {
+        if (!board.next.valid() || board.next.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return false;
+        std::optional<BoardToken> next = board.next.get();
+        // Without a token this game plays on, unranked, and the next try asks again.
+        board.problem = next ? "" : "leaderboard: no token for this run (the board did not answer)";
+        if (!next) {
+            // The pilots start afresh on the new try in the same game.
+            play->pilot = std::make_unique<Autopilot>();
+            if (play->goOn) play->goOn = std::make_unique<ContinuePilot>();
+            return false;
+        }
+        token = std::move(next);
+        return true;
+    };
+    w.nextGame = [&]() -> Engine& {
+        EndPlay(*play, options, playerDir, keepRuns);
+        play.reset();
+        GameOptions n = g;
+        n.level = board.nextLevel;
+        int failed = kExitBadInput;
+        play = StartPlay(n, options, playerDir, board, &*token, failed);
+        // A fresh game that cannot start (a full disk, say) plays on without the board.
+        if (!play) play = StartPlay(g, options, playerDir, board, nullptr, failed);
+        if (!play) {
+            std::fprintf(stderr, "swaystack: the next game could not start\n");
+            std::exit(failed);
+        }
+        return *play->game->engine;
+    };
+    if (board.outbox) {
         // The board's news along the top of the screen: sending, then the run's rank or why it was refused.
         w.status = [&] {
-            const std::string news = outbox->Status();
+            const std::string news = board.outbox->Status();
             if (!news.empty()) return news;
-            return boardRun && !boardRun->Sent() ? "leaderboard: playing for " + board.player : std::string();
+            if (!board.problem.empty()) return board.problem;
+            return play->boardRun && !play->boardRun->Sent() ? "leaderboard: playing for " + board.setting.player
+                                                              : std::string();
         };
     }
-    w.onHold = [&](bool held) { sound.SetPaused(held); };
+    w.onHold = [&](bool held) { play->sound->SetPaused(held); };
     TuningPanel panel(options.scenePath.empty() ? DefaultScenePath() : options.scenePath, options.panel);
     w.tool = &panel;
-    Autopilot pilot;
-    RandomPilot erratic(game->seed);
-    HumanPilot person(game->seed, pilotKind == PilotKind::HumanSlow ? HumanPilot::HumanSlow() : HumanPilot::Human());
-    const int rc = RunWindowed(*game->engine, w, [&](Engine& e, float dt) {
-        if (pilotKind == PilotKind::Autopilot) pilot.BeforeFrame(e);
-        else if (pilotKind == PilotKind::Random) erratic.BeforeFrame(e);
-        else if (pilotKind == PilotKind::Human || pilotKind == PilotKind::HumanSlow) person.BeforeFrame(e);
-        recorder.BeforeFrame(e, dt);
-        sound.Sync();
+    const int rc = RunWindowed(*play->game->engine, w, [&](Engine& e, float dt) {
+        if (pilotKind == PilotKind::Autopilot) play->pilot->BeforeFrame(e);
+        if (play->goOn) play->goOn->BeforeFrame(e);
+        else if (pilotKind == PilotKind::Random) play->erratic->BeforeFrame(e);
+        else if (pilotKind == PilotKind::Human || pilotKind == PilotKind::HumanSlow) play->person->BeforeFrame(e);
+        play->recorder.BeforeFrame(e, dt);
+        play->sound->Sync();
     });
-    Engine& e = *game->engine;
-    if (keepRuns) keeper.Close(e);
-    if (boardRun) boardRun->Close(e);
-    Global* global = Global::Main();
-    const bool finished = global && global->EndGameCanvas && global->EndGameCanvas->ActiveInHierarchy();
-    const bool over = global && global->GameOverCanvas && global->GameOverCanvas->ActiveInHierarchy();
-    recorder.Finish(e, finished ? "finish" : over ? "game over" : "unfinished");
-    if (!boardScratch.dir.empty() && options.dailyDay > 0 && keepRuns) {
-        // The session's attempts at the day's track count in the player's own standing.
-        e.settings->Flush();
-        std::string keepError;
-        if (!KeepDailySession(*e.settings, boardScratch.dir, playerDir, options.dailyDay, keepError))
-            std::fprintf(stderr, "swaystack: %s\n", keepError.c_str());
-    }
-    if (rc == kExitOk && recorder.StreamFailed()) return kExitReplayRefused;
+    EndPlay(*play, options, playerDir, keepRuns);
+    if (rc == kExitOk && play->recorder.StreamFailed()) return kExitReplayRefused;
     return rc;
 #else
     (void)options;

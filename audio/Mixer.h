@@ -40,6 +40,9 @@ public:
     void Render(float* out, int frames);
     // Frames rendered since the start: the position in the output stream.
     int64_t FramesRendered() const { return _rendered; }
+    // Frames the device played as silence without asking the mixer: counted as
+    // rendered, so a frame number in the log stays a frame of the output.
+    void CountSilence(int64_t frames) { _rendered += frames; }
     float LimiterGain() const { return _limiterGain; }
 
     float masterGain = 1.0f;

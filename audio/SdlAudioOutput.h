@@ -33,6 +33,11 @@ public:
     void Unlock() override;
 
 private:
+    static void RenderMixer(void* userdata, uint8_t* stream, int bytes);
+
+    Mixer* _mixer = nullptr;
+    bool _firstBlock = true;     // touched by the audio thread only once the device runs
+    std::string _diskFile;       // the disk driver's file, else empty
     uint32_t _device = 0;
     bool _subsystem = false;
     std::string _driver;

@@ -375,6 +375,11 @@ public:
     bool StructureSound() const { return _structureSound; }
 
 private:
+    // j's value under key, or null.
+    static const Json* Member(const Json& j, const char* key) {
+        const auto it = j.find(key);
+        return it == j.end() ? nullptr : &*it;
+    }
     void CheckKeys(const Json& j, const std::string& path, const std::set<std::string>& allowed) {
         for (auto it = j.begin(); it != j.end(); ++it)
             if (!allowed.count(it.key())) {
@@ -490,7 +495,9 @@ private:
             _structureSound = false;
             return d;
         }
-        const bool placement = j.contains("template");
+        // Each key looked up once: a scene holds thousands of objects.
+        const Json* const tmpl = Member(j, "template");
+        const bool placement = tmpl != nullptr;
         static const std::set<std::string> kObjectKeys = {
             "name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children"};
         static const std::set<std::string> kPlacementKeys = [] {
@@ -500,7 +507,7 @@ private:
         }();
         CheckKeys(j, path, placement ? kPlacementKeys : kObjectKeys);
         if (placement) {
-            const Json& t = j["template"];
+            const Json& t = *tmpl;
             if (t.is_string() && !t.get<std::string>().empty()) {
                 d.templateName = t.get<std::string>();
             } else {
@@ -508,8 +515,8 @@ private:
                 _structureSound = false;
             }
         }
-        if (j.contains("name")) {
-            const Json& n = j["name"];
+        if (const Json* name = Member(j, "name")) {
+            const Json& n = *name;
             if (n.is_string() && ValidObjectName(n.get<std::string>())) {
                 d.name = n.get<std::string>();
             } else {
@@ -525,25 +532,25 @@ private:
             _p.Add(path, "an object needs a \"name\"");
             _structureSound = false;
         }
-        if (j.contains("tag")) {
-            if (j["tag"].is_string())
-                d.tag = j["tag"].get<std::string>();
+        if (const Json* tag = Member(j, "tag")) {
+            if (tag->is_string())
+                d.tag = tag->get<std::string>();
             else
-                _p.Add(JoinPath(path, "tag"), "expected a tag text, got " + Describe(j["tag"]));
+                _p.Add(JoinPath(path, "tag"), "expected a tag text, got " + Describe(*tag));
         }
-        if (j.contains("layer")) d.layer = LayerNumber(j["layer"], JoinPath(path, "layer"));
-        if (j.contains("active")) {
-            if (j["active"].is_boolean())
-                d.active = j["active"].get<bool>();
+        if (const Json* layer = Member(j, "layer")) d.layer = LayerNumber(*layer, JoinPath(path, "layer"));
+        if (const Json* active = Member(j, "active")) {
+            if (active->is_boolean())
+                d.active = active->get<bool>();
             else
-                _p.Add(JoinPath(path, "active"), "expected true or false, got " + Describe(j["active"]));
+                _p.Add(JoinPath(path, "active"), "expected true or false, got " + Describe(*active));
         }
-        if (j.contains("position"))
-            d.position = ReadVec3(j["position"], JoinPath(path, "position"), "\"position\"", _p);
-        if (j.contains("rotation"))
-            d.rotation = ReadQuat(j["rotation"], JoinPath(path, "rotation"), "\"rotation\"", _p);
-        if (j.contains("scale")) {
-            const Json& s = j["scale"];
+        if (const Json* position = Member(j, "position"))
+            d.position = ReadVec3(*position, JoinPath(path, "position"), "\"position\"", _p);
+        if (const Json* rotation = Member(j, "rotation"))
+            d.rotation = ReadQuat(*rotation, JoinPath(path, "rotation"), "\"rotation\"", _p);
+        if (const Json* scale = Member(j, "scale")) {
+            const Json& s = *scale;
             if (s.is_number()) {
                 if (auto v = AsFloat(s))
                     d.scale = Vec3::One() * *v;
@@ -552,8 +559,8 @@ private:
             } else
                 d.scale = ReadVec3(s, JoinPath(path, "scale"), "\"scale\" (a number or [x, y, z])", _p);
         }
-        if (j.contains("components")) {
-            const Json& cs = j["components"];
+        if (const Json* components = Member(j, "components")) {
+            const Json& cs = *components;
             const std::string cp = JoinPath(path, "components");
             if (!cs.is_array()) {
                 _p.Add(cp, "expected a list of components, got " + Describe(cs));
@@ -562,7 +569,7 @@ private:
                     if (auto c = Component(cs[i], JoinPath(cp, i))) d.components.push_back(std::move(*c));
             }
         }
-        if (j.contains("children")) List(j["children"], JoinPath(path, "children"), d.children);
+        if (const Json* children = Member(j, "children")) List(*children, JoinPath(path, "children"), d.children);
         return d;
     }
 
@@ -571,28 +578,31 @@ private:
             _p.Add(path, "expected a component {\"type\": ..., \"fields\": {...}}, got " + Describe(j));
             return std::nullopt;
         }
-        CheckKeys(j, path, {"type", "enabled", "fields"});
+        static const std::set<std::string> kComponentKeys = {"type", "enabled", "fields"};
+        CheckKeys(j, path, kComponentKeys);
         ComponentDesc c;
         c.path = path;
-        if (!j.contains("type") || !j["type"].is_string()) {
+        const Json* type = Member(j, "type");
+        if (!type || !type->is_string()) {
             _p.Add(path, "a component needs a \"type\" (its class name)");
             return std::nullopt;
         }
-        c.type = j["type"].get<std::string>();
+        c.type = type->get<std::string>();
         c.engine = FindEngineType(c.type);
         if (!c.engine) c.cls = Registry::Instance().Find(c.type);
         if (!c.engine && !c.cls) {
             _p.Add(JoinPath(path, "type"), "unknown class \"" + c.type + "\"");
             return std::nullopt;
         }
-        if (j.contains("enabled")) {
-            if (j["enabled"].is_boolean())
-                c.enabled = j["enabled"].get<bool>();
+        if (const Json* enabled = Member(j, "enabled")) {
+            if (enabled->is_boolean())
+                c.enabled = enabled->get<bool>();
             else
-                _p.Add(JoinPath(path, "enabled"), "expected true or false, got " + Describe(j["enabled"]));
+                _p.Add(JoinPath(path, "enabled"), "expected true or false, got " + Describe(*enabled));
         }
-        if (!j.contains("fields")) return c;
-        const Json& fs = j["fields"];
+        const Json* fields = Member(j, "fields");
+        if (!fields) return c;
+        const Json& fs = *fields;
         const std::string fp = JoinPath(path, "fields");
         if (!fs.is_object()) {
             _p.Add(fp, "expected {\"FieldName\": value, ...}, got " + Describe(fs));

@@ -225,7 +225,8 @@ void FrameBuilder::Visit(const SceneObject& o, const Pose& parentPose, const Can
     }
     if (!Finite(pose)) return;  // a broken placement is not drawn rather than smeared across the screen
     if (const Canvas* c = o.Get<Canvas>(); c && c->Enabled()) canvas = c;
-    if (canvas && std::fabs(o.LocalScale().x) > 1.001f) FitWindowWidth(o, pose);
+    // (A canvas's own scale is the window's, not a stamp.)
+    if (canvas && canvas != o.Get<Canvas>() && std::fabs(o.LocalScale().x) > 1.001f) FitWindowWidth(o, pose);
 
     if (!canvas) {
         if (o.Layer() == kTowerLayer) {

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,12 +72,8 @@ class FrontEnd {
 public:
     FrontEnd(Engine& engine, const WindowOptions& opt, GlWindow& window,
              std::function<void(Engine&, float)> beforeFrame)
-        : _engine(engine), _opt(opt), _window(window), _core(engine) {
-        // Play adapts the render quality to the machine unless a level is
-        // fixed; a screenshot run keeps one level so its picture does not
-        // depend on how busy the machine is.
-        _core.ChooseQuality(!opt.screenshotPath.empty(), window.VsyncOn());
-        if (_opt.onHold) _core.SetHoldListener(_opt.onHold);
+        : _engine(&engine), _opt(opt), _window(window) {
+        MakeCore();
         _steps.before = std::move(beforeFrame);
         _steps.after = _opt.afterFrame;
         _steps.playback = _opt.playback;
@@ -84,17 +81,14 @@ public:
 
     int Setup() {
         std::string error;
-        if (!_core.Init(error, &_engine.log)) {
-            std::fprintf(stderr, "swaystack: %s\n", error.c_str());
-            return 4;
-        }
+        if (!InitCore()) return 4;
         if (_tool && !_tool->Open(_window.Handle(), error)) {
             std::fprintf(stderr, "swaystack: the tuning panel is not available: %s\n", error.c_str());
             _tool = nullptr;
         }
         UpdateSizes();
         // The window is still hidden: the driver's first-draw work goes here, not into the first frames.
-        _core.WarmUp(_drawable);
+        _core->WarmUp(_drawable);
         return 0;
     }
 
@@ -114,7 +108,7 @@ public:
             if (!PollEvents(shot)) return 0;
             UpdateSizes();
             // A replay keeps the screen size it was recorded at: the game's layout depends on it.
-            if (!_opt.playback) _engine.screenSize = _drawable;
+            if (!_opt.playback) _engine->screenSize = _drawable;
 
             const Uint64 now = SDL_GetPerformanceCounter();
             const double interval = static_cast<double>(now - last) / static_cast<double>(frequency);
@@ -124,20 +118,20 @@ public:
             dt = std::clamp(dt, 0.0f, 0.25f);
 
             const float realDt = dt;
-            if (_tool) dt = _tool->Advance(_engine, dt);
+            if (_tool) dt = _tool->Advance(*_engine, dt);
             const Uint64 frameStart = SDL_GetPerformanceCounter();
-            const bool runs = _core.Advance(dt, _steps, dt <= 0);
+            const bool runs = _core->Advance(dt, _steps, dt <= 0);
             const double frameSeconds =
                 static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / static_cast<double>(frequency);
             std::string status;
             if (_opt.status) status = _opt.status();
-            _core.Draw(_drawable, runs ? _engine.time.deltaTime : 0.0f, status);
-            if (_tool) _tool->Draw(_engine, _core.RenderStatsOfLastFrame(), realDt, frameSeconds);
-            drawCalls += _core.RenderStatsOfLastFrame().drawCalls;
+            _core->Draw(_drawable, runs ? _engine->time.deltaTime : 0.0f, status);
+            if (_tool) _tool->Draw(*_engine, _core->RenderStatsOfLastFrame(), realDt, frameSeconds);
+            drawCalls += _core->RenderStatsOfLastFrame().drawCalls;
 
             if (_screenshotRequested) {
                 _screenshotRequested = false;
-                SaveScreenshot(NewScreenshotPath(_engine.dataDirectory), false);
+                SaveScreenshot(NewScreenshotPath(_engine->dataDirectory), false);
             }
             if (shot && std::find(_opt.alsoAtFrames.begin(), _opt.alsoAtFrames.end(), frame) !=
                             _opt.alsoAtFrames.end())
@@ -153,14 +147,40 @@ public:
             // The frame's own cost (update, draw, present), not the sleep that holds the frame rate.
             const double work =
                 static_cast<double>(SDL_GetPerformanceCounter() - now) / static_cast<double>(frequency);
-            const int rate = _engine.time.targetFrameRate > 0 ? _engine.time.targetFrameRate : 60;
-            if (_core.JudgeFrame(work, 1.0 / rate)) LogQuality(1.0 / rate);
-            _core.FrameShown(interval, work);
+            const int rate = _engine->time.targetFrameRate > 0 ? _engine->time.targetFrameRate : 60;
+            if (_core->JudgeFrame(work, 1.0 / rate)) LogQuality(1.0 / rate);
+            _core->FrameShown(interval, work);
+            if (!shot && _opt.switchGame && _opt.switchGame()) {
+                // The game before is let go of first; then the next one plays from the next frame.
+                _core.reset();
+                _pointer.Reset();
+                _engine = &_opt.nextGame();
+                MakeCore();
+                if (!InitCore()) return 4;
+                UpdateSizes();
+                _core->WarmUp(_drawable);
+            }
             if (!shot) Pace(now, frequency);
         }
     }
 
 private:
+    void MakeCore() {
+        _core = std::make_unique<FrontEndCore>(*_engine);
+        // Play adapts the render quality to the machine unless a level is
+        // fixed; a screenshot run keeps one level so its picture does not
+        // depend on how busy the machine is.
+        _core->ChooseQuality(!_opt.screenshotPath.empty(), _window.VsyncOn());
+        if (_opt.onHold) _core->SetHoldListener(_opt.onHold);
+    }
+
+    bool InitCore() {
+        std::string error;
+        if (_core->Init(error, &_engine->log)) return true;
+        std::fprintf(stderr, "swaystack: %s\n", error.c_str());
+        return false;
+    }
+
     void UpdateSizes() {
         int w = 0, h = 0, dw = 0, dh = 0;
         SDL_GetWindowSize(_window.Handle(), &w, &h);
@@ -171,16 +191,16 @@ private:
 
     // A change of level is rare (the governor waits ever longer before a step up): each one is logged.
     void LogQuality(double budget) {
-        const QualityGovernor& quality = _core.Quality();
+        const QualityGovernor& quality = _core->Quality();
         char line[128];
         std::snprintf(line, sizeof line, "render: quality level %d of %d (a median frame of %.1f ms for %.1f ms)",
                       quality.Level(), kTopQuality, quality.LastMedian() * 1000.0, budget * 1000.0);
-        _engine.log.Write(line);
+        _engine->log.Write(line);
     }
 
     void SetFocus(bool focused) {
         // A replay plays the pauses it recorded, not this window's.
-        if (!_core.SetFocus(focused, !_opt.playback)) return;
+        if (!_core->SetFocus(focused, !_opt.playback)) return;
         // The button may come up where this window never hears of it: let go now.
         if (!focused) _pointer.Reset();
     }
@@ -222,16 +242,16 @@ private:
 
     void Key(const SDL_KeyboardEvent& k, bool down) {
         if (k.keysym.sym == SDLK_SPACE && !_opt.playback) {
-            _engine.feed.spaceHeld = down;
+            _engine->feed.spaceHeld = down;
             return;
         }
         if (!down || k.repeat) return;
         switch (k.keysym.sym) {
             case SDLK_ESCAPE:
-                _core.TogglePause();
+                _core->TogglePause();
                 break;
             case SDLK_F3:
-                _core.ToggleDebugLines();
+                _core->ToggleDebugLines();
                 break;
             case SDLK_F12:
                 _screenshotRequested = true;
@@ -245,11 +265,11 @@ private:
     void Pointer(const SDL_Event& e) {
         const PointerEvent p = _pointer.Translate(e, _windowSize, _drawable);
         if (_opt.playback) return;  // the recorded finger plays, not this one
-        _core.Route(p, _drawable);
+        _core->Route(p, _drawable);
     }
 
     bool SaveScreenshot(const std::string& path, bool quiet) {
-        _core.Renderer().ReadPixels(static_cast<int>(_drawable.x), static_cast<int>(_drawable.y), _pixels);
+        _core->Renderer().ReadPixels(static_cast<int>(_drawable.x), static_cast<int>(_drawable.y), _pixels);
         std::string error;
         if (!WritePng(path, static_cast<int>(_drawable.x), static_cast<int>(_drawable.y), _pixels, error)) {
             std::fprintf(stderr, "swaystack: screenshot not saved: %s\n", error.c_str());
@@ -261,7 +281,7 @@ private:
 
     // Holds the game's target frame rate when the display would run faster.
     void Pace(Uint64 frameStart, Uint64 frequency) {
-        const int target = _engine.time.targetFrameRate;
+        const int target = _engine->time.targetFrameRate;
         if (target <= 0) return;
         const double budget = 1.0 / target;
         for (;;) {
@@ -273,11 +293,11 @@ private:
         }
     }
 
-    Engine& _engine;
+    Engine* _engine;
     const WindowOptions& _opt;
     GlWindow& _window;
     WindowTool* _tool = _opt.tool;
-    FrontEndCore _core;
+    std::unique_ptr<FrontEndCore> _core;
     FrontEndCore::Steps _steps;
     PointerInput _pointer;
     Vec2 _windowSize{720, 1280}, _drawable{720, 1280};

@@ -44,6 +44,12 @@ struct WindowOptions {
     // Called when the game stops playing (the pause screen, the window losing
     // focus, a held tuning panel) and when it goes on again.
     std::function<void(bool held)> onHold;
+    // Between two frames of play (not in screenshot runs): true when the game
+    // is to make way for a new one. The front end then lets go of the game's
+    // engine and asks nextGame for the new game's, which plays from the next
+    // frame on in the same window (the leaderboard's next run, fresh).
+    std::function<bool()> switchGame;
+    std::function<Engine&()> nextGame;
     // A development tool over the game (the tuning panel), or none.
     WindowTool* tool = nullptr;
 };

@@ -8,7 +8,9 @@
 # a short run of the scene fuzzer (preset fuzz) unless ctest arguments narrow the
 # run; then builds the browser version (warnings as errors) and plays it in headless
 # Chromium (scripts/web-test.sh, which installs emscripten, chromium and node
-# when missing). SWAYSTACK_TEST_WEB=0 leaves the browser out. Last, the replay
+# when missing), and plays it once for the leaderboard (scripts/web-test.sh
+# --board: a private cluster, the ci build's server and a verifier, two runs of
+# the page, one sent while the server is down). SWAYSTACK_TEST_WEB=0 leaves the browser out. Last, the replay
 # cross-check (scripts/replay-cross-check.sh): runs recorded by the ci, clang
 # and -O3 -march=native (preset native, the game only) builds and by the browser
 # build under node verify in every other, and so does the page's exported replay.
@@ -40,6 +42,8 @@ fi
 if [ "${SWAYSTACK_TEST_WEB:-1}" != 0 ]; then
   echo "test.sh: building the browser version and playing it in headless Chromium"
   SWAYSTACK_WERROR=ON "$here/scripts/web-test.sh"
+  echo "test.sh: the browser version playing for the leaderboard"
+  "$here/scripts/web-test.sh" --no-build --board "$here/build/ci"
 fi
 if [ $# -eq 0 ]; then
   echo "test.sh: the replay cross-check between builds"

@@ -8,6 +8,11 @@
 #   scripts/web-test.sh [--no-build] --phone-shots [WIDTHxHEIGHT@RATIO] [FRAMES]
 #       instead of the test: phone-menu-*.png and phone-run-*.png in build/web-test
 #       (default 390x844@3 and 300 frames), to compare with the desktop's pictures
+#   scripts/web-test.sh [--no-build] --board NATIVE_BUILD_DIR
+#       instead of the test: the page playing for the leaderboard
+#       (web/test/board_test.mjs), against a private PostgreSQL cluster and the
+#       swaystack-server and swaystack-verifier built in NATIVE_BUILD_DIR (a picture
+#       of the result screen with the run's rank: build/web-test/board-rank.png)
 # The test's one npm package (puppeteer-core, which drives the installed
 # Chromium and never downloads a browser of its own) is installed from the
 # lock file into build/web-test.
@@ -16,15 +21,20 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build=1
 shots=0
 shot_args=()
-for a in "$@"; do
-  case "$a" in
+board=""
+while [ $# -gt 0 ]; do
+  case "$1" in
     --no-build) build=0 ;;
     --phone-shots) shots=1 ;;
-    *) shot_args+=("$a") ;;
+    --board)
+      board="${2:?web-test: --board needs the folder holding swaystack-server and swaystack-verifier}"
+      shift ;;
+    *) shot_args+=("$1") ;;
   esac
+  shift
 done
 if [ "$shots" -eq 0 ] && [ ${#shot_args[@]} -gt 0 ]; then
-  echo "web-test: unknown option ${shot_args[0]} (scripts/web-test.sh [--no-build] [--phone-shots [WIDTHxHEIGHT@RATIO] [FRAMES]])" >&2
+  echo "web-test: unknown option ${shot_args[0]} (scripts/web-test.sh [--no-build] [--phone-shots [WIDTHxHEIGHT@RATIO] [FRAMES] | --board NATIVE_BUILD_DIR])" >&2
   exit 2
 fi
 if [ "$build" -eq 1 ]; then "$here/scripts/web.sh"; fi
@@ -45,5 +55,6 @@ if ! cmp -s "$work/package-lock.json" "$work/node_modules/.swaystack-lock.json";
   (cd "$work" && npm ci --no-audit --no-fund --loglevel=error)
   cp "$work/package-lock.json" "$work/node_modules/.swaystack-lock.json"
 fi
+if [ -n "$board" ]; then exec node "$work/board_test.mjs" "$here/build/web" "$(cd "$board" && pwd)" "$here" "$work"; fi
 if [ "$shots" -eq 1 ]; then exec node "$work/phone_shots.mjs" "$here/build/web" "$work" "${shot_args[@]}"; fi
 exec node "$work/browser_test.mjs" "$here/build/web" "$work"

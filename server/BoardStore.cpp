@@ -310,3 +310,19 @@ long long PruneExpiredTokens(PgConnection& db, int graceSeconds) {
                    {std::to_string(graceSeconds)})
         .Affected();
 }
+
+long long PruneDecidedReplays(PgConnection& db, long long keepSeconds, int batch) {
+    return db.Exec(
+                 "DELETE FROM replays WHERE run_id IN ("
+                 " SELECT r.run_id FROM replays p JOIN runs r ON r.run_id = p.run_id"
+                 " WHERE r.status IN ('verified', 'rejected')"
+                 " AND coalesce(r.verified_at, r.submitted_at) < now() - make_interval(secs => $1)"
+                 " AND NOT EXISTS (SELECT 1 FROM jobs j WHERE j.run_id = r.run_id)"
+                 " AND NOT EXISTS (SELECT 1 FROM board b WHERE b.run_id = r.run_id)"
+                 " AND NOT (r.status = 'verified' AND r.daily_day IS NOT NULL AND NOT EXISTS ("
+                 "  SELECT 1 FROM runs o WHERE o.daily_day = r.daily_day AND o.player = r.player"
+                 "  AND o.status = 'verified' AND o.score > r.score))"
+                 " LIMIT $2)",
+                 {std::to_string(keepSeconds), std::to_string(batch)})
+        .Affected();
+}

@@ -96,3 +96,9 @@ using VerdictStep = std::function<void(PgConnection&, const Verdict&, const Clai
 bool RecordVerdict(PgConnection& db, const Verdict& v, const ClaimedJob& job, const VerdictStep& extra = {});
 // Deletes tokens that expired unused more than `graceSeconds` ago; returns how many.
 long long PruneExpiredTokens(PgConnection& db, int graceSeconds);
+// Deletes the replays of runs decided (verified or rejected) more than
+// `keepSeconds` ago, at most `batch` of them; returns how many. A run that
+// holds a place on a board keeps its replay as long as it does: a player's
+// best on a level (the board's row) and a player's best run of a day. The
+// ghosts of daily runs live in their own table and are not touched.
+long long PruneDecidedReplays(PgConnection& db, long long keepSeconds, int batch);

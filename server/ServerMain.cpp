@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
     std::string host = "127.0.0.1", migrations = DefaultMigrationsDirectory();
     int port = 8080;
     bool migrate = false, allowFast = false;
+    double keepReplayDays = 7;
+    int pruneSeconds = 60;
     std::vector<std::string> origins, proxies;
     app.add_option("--db", o.conninfo, "PostgreSQL connection string")->required();
     app.add_option("--listen", host, "Address to listen on")->capture_default_str();
@@ -42,6 +44,11 @@ int main(int argc, char** argv) {
     app.add_option("--request-ms", o.requestDeadlineMs, "A request must arrive whole and be answered within this")
         ->capture_default_str()->check(CLI::Range(100, 600000));
     app.add_option("--threads", o.threads, "Worker threads")->capture_default_str()->check(CLI::Range(1, 512));
+    app.add_option("--keep-replays-days", keepReplayDays,
+                   "How long a decided run's replay is kept (the best runs on a board keep theirs while they are)")
+        ->capture_default_str()->check(CLI::Range(0.0, 36500.0));
+    app.add_option("--prune-seconds", pruneSeconds, "How often unused tokens and old replays are cleared")
+        ->capture_default_str()->check(CLI::Range(1, 86400));
     CLI11_PARSE(app, argc, argv);
     o.store.checkWallTime = !allowFast;
     o.origins.insert(origins.begin(), origins.end());
@@ -70,13 +77,16 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
-    // Tokens nobody used are cleared now and then.
-    std::thread pruner([&o] {
+    // Tokens nobody used and the replays of runs long decided are cleared now and then, a batch at a time.
+    const long long keepSeconds = static_cast<long long>(keepReplayDays * 86400.0);
+    std::thread pruner([&o, keepSeconds, pruneSeconds] {
         PgConnection db(o.conninfo);
         for (;;) {
-            std::this_thread::sleep_for(std::chrono::seconds(60));
+            std::this_thread::sleep_for(std::chrono::seconds(pruneSeconds));
             try {
                 PruneExpiredTokens(db, 3600);
+                while (PruneDecidedReplays(db, keepSeconds, 500) == 500) {
+                }
             } catch (const PgError&) {
                 db.Drop();
             }

@@ -5,6 +5,9 @@
 // line says so and the values last for this visit.
 //
 // Each setting is one entry named "swaystack:<key>" holding the decimal value.
+// Only the page's own store (the game's data directory /swaystack) lives
+// there: a store anywhere else (a leaderboard run's fresh one, see
+// web/WebBoard.h) holds its values in memory for the visit.
 #include <emscripten/emscripten.h>
 
 #include <charconv>
@@ -18,6 +21,7 @@
 namespace {
 
 constexpr const char* kPrefix = "swaystack:";
+constexpr const char* kPageStore = "/swaystack/settings.db";
 
 // Each call answers -1 when the storage cannot be reached (it throws in some
 // private windows and when a page's storage is switched off).
@@ -89,7 +93,7 @@ void Note(DeviceLog* log, const std::string& line) {
 }  // namespace
 
 StoredSettings::StoredSettings(const std::string& path, DeviceLog* log) : _path(path), _log(log) {
-    if (_path.empty()) return;
+    if (_path.empty() || _path != kPageStore) return;
     Open();
 }
 

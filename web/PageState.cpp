@@ -7,6 +7,7 @@
 #include "level/OptionKeys.h"
 #include "level/SettingToggle.h"
 #include "level/StoredKeys.h"
+#include "level/TapToContinueButton.h"
 #include "platform/Engine.h"
 #include "platform/Ui.h"
 #include "runner/PlayerController.h"
@@ -42,6 +43,19 @@ bool SwitchAt(Engine& engine, const WebFrontEnd& front, const char* key, Vec2& a
     return found;
 }
 
+// Where a tap lands on the shown continue control (after a run), in client coordinates.
+bool ContinueAt(Engine& engine, const WebFrontEnd& front, Vec2& at) {
+    bool found = false;
+    engine.scene.ForEachObject([&](SceneObject& o) {
+        UiRect r;
+        if (found || !o.Get<TapToContinueButton>() || !o.ActiveInHierarchy() || !UiScreenRect(o, front.Drawable(), r))
+            return;
+        at = front.ToClient({(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2});
+        found = true;
+    });
+    return found;
+}
+
 }  // namespace
 
 std::string DescribePage(Engine& engine, const WebFrontEnd& front, WebGameSound* sound) {
@@ -65,6 +79,8 @@ std::string DescribePage(Engine& engine, const WebFrontEnd& front, WebGameSound*
         {"persistent", engine.settings->IsPersistent()},
         {"width", static_cast<int>(front.Drawable().x)},
         {"height", static_cast<int>(front.Drawable().y)},
+        // The line along the top of the screen (the leaderboard's news), or "".
+        {"statusLine", front.StatusLine()},
     };
     // The menu's switches that are shown, where a tap turns them.
     nlohmann::ordered_json switches = nlohmann::ordered_json::object();
@@ -73,6 +89,8 @@ std::string DescribePage(Engine& engine, const WebFrontEnd& front, WebGameSound*
         if (SwitchAt(engine, front, sw.key, at)) switches[sw.key] = {{"x", at.x}, {"y", at.y}};
     }
     out["switches"] = std::move(switches);
+    Vec2 next;
+    if (ContinueAt(engine, front, next)) out["continueAt"] = {{"x", next.x}, {"y", next.y}};
     out["soundOn"] = OptionKeys::IsOn(*engine.settings, OptionKeys::SoundOn);
     out["musicOn"] = OptionKeys::IsOn(*engine.settings, OptionKeys::MusicOn);
     const QualityGovernor& quality = front.Quality();

@@ -84,6 +84,11 @@ EM_BOOL WebFrontEnd::OnAnimationFrame(double time, void* self) {
     return static_cast<WebFrontEnd*>(self)->Frame(time) ? EM_TRUE : EM_FALSE;
 }
 
+const std::string& WebFrontEnd::StatusLine() const {
+    static const std::string none;
+    return _status ? *_status : none;
+}
+
 void WebFrontEnd::SetFixedStep(bool on) {
     _fixedStep = on;
     ChooseQuality();
@@ -125,7 +130,7 @@ bool WebFrontEnd::Frame(double timeMs) {
     Resize();
     _engine.screenSize = _drawable;
     const bool runs = _core.Advance(dt, _steps);
-    _core.Draw(_drawable, runs ? _engine.time.deltaTime : 0.0f);
+    _core.Draw(_drawable, runs ? _engine.time.deltaTime : 0.0f, StatusLine());
     // Blending leaves alpha below 1 where see-through things were drawn; the
     // page would show through there, so the canvas's alpha is made opaque.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -53,6 +53,11 @@ public:
     // when it goes on, before that frame's step.
     void SetHoldListener(std::function<void(bool held)> onHold) { _core.SetHoldListener(std::move(onHold)); }
 
+    // A line along the top of the screen (the leaderboard's news), drawn while
+    // it is not empty; the string is the caller's and must outlive the page.
+    void SetStatusLine(const std::string* line) { _status = line; }
+    const std::string& StatusLine() const;
+
     long long Frames() const { return _frames; }
     Vec2 Drawable() const { return _drawable; }
     // A point in drawable pixels (from the canvas's bottom left) in the page's
@@ -93,4 +98,5 @@ private:
     bool _mouseDown = false, _touchDown = false;
     int _touchId = -1;
     bool _fixedStep = false;
+    const std::string* _status = nullptr;
 };

@@ -23,6 +23,7 @@
 #include "app/Headless.h"
 #include "app/Replay.h"
 #include "app/ReplayPlayer.h"
+#include "level/OptionKeys.h"
 #include "level/StoredKeys.h"
 
 int VerifierSimulationVersion() { return SimulationVersion(); }
@@ -69,7 +70,15 @@ nlohmann::json PlayInChild(const ClaimedJob& job, const CheckLimits& limits, con
     // A daily run leaves the store untouched (the day's track brings its own level).
     const std::map<std::string, int> fresh =
         job.dailyDay ? std::map<std::string, int>{} : std::map<std::string, int>{{StoredKeys::CurrentLevel, job.level}};
-    if (replay.stored != fresh)
+    // Beside it, the player's own switches (sound, music, haptics, the daily ghosts), on or off: they
+    // change what is heard, felt and drawn, never what the run can score. Anything else (coins,
+    // purchases, a best score, another level) is refused.
+    std::map<std::string, int> stored = replay.stored;
+    for (const OptionKeys::Switch& sw : OptionKeys::kSwitches) {
+        const auto it = stored.find(sw.key);
+        if (it != stored.end() && (it->second == 0 || it->second == 1)) stored.erase(it);
+    }
+    if (stored != fresh)
         return reject(job.dailyDay ? "the replay of a daily run does not start from a fresh store"
                                    : "the replay does not start from a fresh store at level " + std::to_string(job.level));
     // A fresh game's state, but for the calendar day it was started on (UTC days), which is the

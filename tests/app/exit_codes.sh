@@ -31,6 +31,17 @@ expect 2 "$game" --headless --scene "$tmp/broken.json"
 # No display and no way to get one: the windowed game says so and exits 3.
 expect 3 env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$game" --data-dir "$tmp/d"
 expect 0 "$game" --headless --autopilot --seed 3 --data-dir "$tmp/h"
+# A leaderboard address of a scheme the client has no transport for is
+# refused with a reason and the run plays on unsent (it used to abort the game).
+if [ -e "$(dirname "$game")/swaystack-http.so" ]; then  # a build with the leaderboard client
+    "$game" --headless --autopilot --data-dir "$tmp/ftp" --server ftp://example.invalid --player p >"$tmp/ftp.out" 2>&1
+    got=$?
+    if [ "$got" -ne 0 ] || ! grep -q '"verdict":"unsent"' "$tmp/ftp.out" ||
+       ! grep -q 'is not one this game can reach' "$tmp/ftp.out"; then
+        echo "FAIL: --server ftp://... exits $got without an unsent verdict naming the address"
+        fails=$((fails + 1))
+    fi
+fi
 # The game alone, without the modules built beside it: headless it plays (it
 # needs neither); a windowed start names the missing window module and exits 4.
 if [ -e "$(dirname "$game")/swaystack-window.so" ]; then

@@ -14,6 +14,7 @@ import re
 import shutil
 import signal
 import socket
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -125,10 +126,19 @@ def cluster(cmd):
     subprocess.run([os.path.join(SOURCE, "scripts", "pg-cluster.sh"), cmd, CLUSTER], check=True, env=ENV)
 
 
-def play(level, seed, path):
-    """Records a headless autopilot run; returns its JSON summary."""
+def play(level, seed, path, stored=None):
+    """Records a headless autopilot run (from a store holding `stored`, if given); returns its JSON summary."""
+    data = []
+    if stored:
+        folder = tempfile.mkdtemp(prefix="store-", dir=WORK)
+        db = sqlite3.connect(os.path.join(folder, "settings.db"))
+        db.execute("CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)")
+        db.executemany("INSERT INTO settings VALUES (?, ?)", sorted(stored.items()))
+        db.commit()
+        db.close()
+        data = ["--data-dir", folder]
     out = subprocess.run([os.path.join(BUILD, "swaystack"), "--headless", "--autopilot", "--level", str(level),
-                          "--seed", str(seed), "--record", path], capture_output=True, text=True, check=True)
+                          "--seed", str(seed), "--record", path] + data, capture_output=True, text=True, check=True)
     return json.loads(out.stdout.strip().splitlines()[-1])
 
 
@@ -136,7 +146,7 @@ class Run:
     """A token from a server and a recorded run on its seed."""
     counter = 0
 
-    def __init__(self, server, player, level=1, version=None):
+    def __init__(self, server, player, level=1, version=None, stored=None):
         body = {"player": player, "level": level}
         if version is not None:
             body["version"] = version
@@ -146,7 +156,7 @@ class Run:
         self.id = self.token["runId"]
         Run.counter += 1
         self.path = os.path.join(WORK, "run-%d.swayreplay" % Run.counter)
-        self.summary = play(level, self.token["seed"], self.path)
+        self.summary = play(level, self.token["seed"], self.path, stored)
         with open(self.path) as f:
             self.replay = f.read()
 
@@ -633,6 +643,112 @@ class Faults(unittest.TestCase):
         self.assertEqual(psql("SELECT sum(runs) FROM board WHERE player LIKE 'Restart Rae%'"), str(len(runs)))
         # Finished jobs do not stay in the queue.
         self.assertEqual(psql("SELECT count(*) FROM jobs"), "0")
+
+
+class StartState(unittest.TestCase):
+    """A run starts from a fresh store at its level; only the player's own switches may differ."""
+
+    def test_the_players_switches_are_taken_and_anything_else_is_refused(self):
+        cases = [
+            ("sound and haptics off, music on", {"SoundOn": 0, "MusicOn": 1, "HapticsOn": 0, "GhostsOn": 0}, None),
+            ("coins carried over", {"CoinsSaved": 5000}, "fresh store"),
+            ("a best score carried over", {"SoundOn": 0, "BestScore": 99999}, "fresh store"),
+            ("a switch that is neither on nor off", {"SoundOn": 7}, "fresh store"),
+        ]
+        for name, stored, refused in cases:
+            with self.subTest(name):
+                run = Run(FAST, "Start Stan", 1, stored=stored)
+                status, body = run.submit()
+                if status == 202:
+                    body = run.verdict()
+                if refused is None:
+                    self.assertEqual(body["status"], "verified", body)
+                    self.assertEqual(body["score"], run.summary["score"])
+                else:
+                    self.assertEqual(body["status"], "rejected", body)
+                    self.assertIn(refused, body["reason"])
+
+
+class Pruning(unittest.TestCase):
+    """Decided runs' replays are cleared once old; a board's best keeps its own."""
+
+    def test_old_decided_replays_go_and_the_boards_best_keeps_its_replay(self):
+        player = "Prune Pia"
+        runs = [Run(FAST, player, 1), Run(FAST, player, 1)]
+        forged = Run(FAST, player, 1)
+        for r in runs:
+            self.assertEqual(r.submit()[0], 202)
+        forged.submit(score=forged.summary["score"] + 1000)
+        for r in runs:
+            self.assertEqual(r.verdict()["status"], "verified")
+        self.assertEqual(forged.verdict()["status"], "rejected")
+        best = psql("SELECT run_id FROM board WHERE level = 1 AND player = 'Prune Pia'")
+        self.assertIn(best, [r.id for r in runs])
+        recent = Run(FAST, player, 1)
+        self.assertEqual(recent.submit()[0], 202)
+        recent.verdict()
+        old = [r.id for r in runs + [forged]]
+        quoted = lambda ids: ", ".join("'%s'" % i for i in ids)
+        # Decided a month ago, as far as the store knows.
+        psql("UPDATE runs SET verified_at = now() - interval '30 days', submitted_at = now() - interval '30 days' "
+             "WHERE run_id IN (%s)" % quoted(old))
+        pruner = Server("server-prune", "--prune-seconds", "1", "--keep-replays-days", "7")
+        pruner.start()
+        gone = [i for i in old if i != best]
+        wait_for("the old replays to be cleared",
+                 lambda: psql("SELECT count(*) FROM replays WHERE run_id IN (%s)" % quoted(gone)) == "0")
+        self.assertEqual(psql("SELECT count(*) FROM replays WHERE run_id IN (%s)" % quoted([best, recent.id])), "2")
+        # The runs themselves stay: their verdicts still read, and the board still shows its best.
+        for r in runs + [forged]:
+            self.assertIn(r.status()["status"], ("verified", "rejected"))
+        entries = FAST.request("GET", "/v1/leaderboard?level=1&limit=100")[1]["entries"]
+        self.assertIn(best, [e["runId"] for e in entries])
+        pruner.proc.terminate()
+        pruner.proc.wait()
+
+
+class WindowSession(unittest.TestCase):
+    """A window playing for the board sends every run of its session, each a fresh game on its own token."""
+
+    def test_every_run_of_a_window_session_is_verified(self):
+        if not shutil.which("xvfb-run"):
+            self.skipTest("no xvfb-run for a virtual display")
+        player = "Window Wes"
+        data = tempfile.mkdtemp(prefix="window-", dir=WORK)
+        log_path = os.path.join(WORK, "window-session.log")
+        decided = lambda: int(psql("SELECT count(*) FROM runs WHERE player = 'Window Wes' "
+                                   "AND status IN ('verified', 'rejected')"))
+        # With the wall-time check and tokens of the usual life.
+        board = Server("server-window")
+        board.start()
+        with open(log_path, "ab") as log:
+            # Its own process group: the virtual display and the game stop together.
+            proc = subprocess.Popen(["xvfb-run", "-a", "-s", "-screen 0 720x1280x24", os.path.join(BUILD, "swaystack"),
+                                     "--server", "http://127.0.0.1:%d" % board.port, "--player", player,
+                                     "--autopilot", "--data-dir", data, "--window", "360x640", "--mute"],
+                                    stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        try:
+            wait_for("two runs of the window's session to be decided",
+                     lambda: decided() >= 2 or proc.poll() is not None, timeout=300)
+        finally:
+            if proc.poll() is None:
+                os.killpg(proc.pid, signal.SIGTERM)
+            proc.wait()
+        with open(log_path, errors="replace") as f:
+            said = f.read()
+        if "no display" in said.lower() and decided() == 0:
+            self.skipTest("the virtual display could not be opened")
+        rows = psql("SELECT status, level, seed, coalesce(reason, '') FROM runs WHERE player = 'Window Wes' "
+                    "AND status <> 'started' ORDER BY started_at").splitlines()
+        self.assertGreaterEqual(len(rows), 2, said[-2000:])
+        runs = [r.split("|") for r in rows]
+        for status, level, seed, reason in runs:
+            self.assertEqual(status, "verified", (level, seed, reason))
+        self.assertEqual(len({r[2] for r in runs}), len(runs), "each run has a seed of its own")
+        levels = [int(r[1]) for r in runs]
+        self.assertEqual(levels, sorted(levels), "each run starts at the level the one before reached")
+        board.proc.terminate()
+        board.proc.wait()
 
 
 if __name__ == "__main__":

@@ -55,7 +55,7 @@ struct Picture {
 };
 
 std::string Missing() {
-    for (const char* tool : {"xvfb-run", "xdotool", "import", "convert"})
+    for (const char* tool : {"Xvfb", "xdotool", "import", "convert"})
         if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0)
             return std::string(tool) + " is not installed";
     return {};
@@ -72,11 +72,23 @@ TEST(PanelTyping, CtrlClickOnAValueNeverHoveredThenTypingTakes) {
         std::ofstream s(script);
         s << "set -u\n"
              "game=\"$1\"; dir=\"$2\"\n"
+             // A display of its own: Xvfb picks a free number and writes it down,
+             // where xvfb-run -a can pick the same one as a test beside it; no key
+             // repeat, so a key a loaded machine holds a while is typed once.
+             "Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -r 3> \"$dir/display\" 2> \"$dir/xvfb.log\" &\n"
+             "x=$!\n"
+             "trap 'kill $x 2>/dev/null' EXIT\n"
+             "for i in $(seq 300); do grep -q . \"$dir/display\" 2>/dev/null && break; "
+             "kill -0 $x 2>/dev/null || break; sleep 0.1; done\n"
+             "grep -q . \"$dir/display\" || { echo 'xvfb-run: error: Xvfb did not start'; cat \"$dir/xvfb.log\"; exit 1; }\n"
+             "export DISPLAY=:$(cat \"$dir/display\")\n"
              "\"$game\" --window 1280x720 --panel --mute --seed 3 --level 1 --data-dir \"$dir/data\" "
              "> \"$dir/game.log\" 2>&1 &\n"
              "g=$!\n"
-             "trap 'kill $g 2>/dev/null; wait $g 2>/dev/null' EXIT\n"
-             "w=$(xdotool search --sync --name '^Swaystack$' | head -1)\n"
+             "trap 'kill $g 2>/dev/null; wait $g 2>/dev/null; kill $x 2>/dev/null' EXIT\n"
+             // The window, or give up when the game never opens one.
+             "w=$(timeout 120 xdotool search --sync --name '^Swaystack$' | head -1)\n"
+             "[ -n \"$w\" ] || { echo 'the game opened no window'; cat \"$dir/game.log\"; exit 1; }\n"
              // The game has drawn its first second of frames, the panel with them.
              "for i in $(seq 600); do grep -q 'render: the first' \"$dir/data/device.log\" 2>/dev/null && break; "
              "sleep 0.2; done\n"
@@ -93,7 +105,7 @@ TEST(PanelTyping, CtrlClickOnAValueNeverHoveredThenTypingTakes) {
           << " -fuzz 5% -fill white -opaque 'rgb(61,133,224)' -fill black +opaque white "
              "-format '%[fx:mean>0.5]' info:)\" = 1 ] && break; sleep 0.2; done\n";
     }
-    const std::string cmd = std::string(kNoSystemLeakReport) + "xvfb-run -a -s '-screen 0 1600x1000x24' bash '" +
+    const std::string cmd = std::string(kNoSystemLeakReport) + "bash '" +
                             script.string() + "' '" + game.string() + "' '" + dir.string() + "' > '" +
                             (dir / "drive.log").string() + "' 2>&1";
     const int status = std::system(cmd.c_str());

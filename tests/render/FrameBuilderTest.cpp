@@ -152,50 +152,66 @@ struct StampCase {
     const char* name;
     float scale;
     float x;  // reference pixels from the canvas centre
+    int width = 390, height = 844;
 };
 void PrintTo(const StampCase& c, std::ostream* os) { *os << c.name; }
 class StampedPlate : public FrameBuilderTest, public ::testing::WithParamInterface<StampCase> {
 protected:
     // The plate's drawn left and right edges in pixels.
     std::pair<float, float> Draw(float scale) {
-        engine.screenSize = {390, 844};
+        const float w = static_cast<float>(GetParam().width);
+        engine.screenSize = {w, static_cast<float>(GetParam().height)};
         if (!plate) {
             SceneObject* cv = engine.scene.Create("canvas");
-            cv->Add<Canvas>();
+            canvas = cv->Add<Canvas>();
             plate = engine.scene.Create("Plate", cv);
             auto* img = plate->Add<Image>();
             img->size = {300, 110};
             img->color = Color::Red();
             render_scene::Label(engine, plate, "Height", {0, 10, 0}, "110M", 90, Color::White());
+            // A panel parked far off the screen, waiting to slide in.
+            SceneObject* parked = engine.scene.Create("Parked", cv);
+            parked->SetLocalPosition({3000, 0, 0});
+            parked->Add<Image>()->size = {600, 400};
         }
         plate->SetLocalPosition({GetParam().x, 300, 0});
         plate->SetLocalScale({scale, scale, 1});
         engine.Frame(0);
-        builder.Build(engine, 390, 844, 1.0f / 60, frame);
+        builder.Build(engine, GetParam().width, GetParam().height, 1.0f / 60, frame);
         float x0 = 1e9f, x1 = -1e9f;
-        for (const UiVertex& v : frame.screenUi.vertices)
-            if (static_cast<int>(v.mode) != static_cast<int>(UiMode::Text)) x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
-        for (const UiVertex& v : frame.screenUi.vertices) {
-            EXPECT_GE(v.x, 0) << "scale " << scale;
-            EXPECT_LE(v.x, 390) << "scale " << scale;
+        for (int q = 0; q < frame.screenUi.QuadCount(); ++q) {
+            const UiVertex* v = &frame.screenUi.vertices[static_cast<size_t>(q) * 4];
+            float qx0 = v[0].x, qx1 = v[0].x;
+            for (int i = 1; i < 4; ++i) qx0 = std::min(qx0, v[i].x), qx1 = std::max(qx1, v[i].x);
+            if (qx0 > w) continue;  // the parked panel
+            if (static_cast<int>(v[0].mode) != static_cast<int>(UiMode::Text)) x0 = std::min(x0, qx0), x1 = std::max(x1, qx1);
+            EXPECT_GE(qx0, 0) << "scale " << scale;
+            EXPECT_LE(qx1, w) << "scale " << scale;
         }
         return {x0, x1};
     }
     SceneObject* plate = nullptr;
+    Canvas* canvas = nullptr;
 };
 
 TEST_P(StampedPlate, ComesInNoWiderThanTheWindowAndInsideIt) {
     const auto rest = Draw(1);
+    const float restWidth = rest.second - rest.first;
+    // At rest the plate has its own size at the window's scale, whatever else the canvas holds.
+    EXPECT_NEAR(restWidth, 300 * canvas->ScaleFactor(), 1.0f);
     const auto stamped = Draw(GetParam().scale);
-    const float restWidth = rest.second - rest.first, width = stamped.second - stamped.first;
+    const float width = stamped.second - stamped.first;
     EXPECT_GT(width, restWidth * std::min(GetParam().scale, 1.2f)) << "the stamp lost its size";
-    EXPECT_LE(width, 390.0f);
+    EXPECT_LE(width, static_cast<float>(GetParam().width));
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameBuilderTest, StampedPlate,
                          ::testing::Values(StampCase{"TwiceAtTheCentre", 2, 0}, StampCase{"FiveTimesAtTheCentre", 5, 0},
                                            StampCase{"FiveTimesLeftOfCentre", 5, -120},
-                                           StampCase{"ThreeTimesRightOfCentre", 3, 150}),
+                                           StampCase{"ThreeTimesRightOfCentre", 3, 150},
+                                           // A phone's pixels: the canvas itself scaled up past the reference.
+                                           StampCase{"FiveTimesOnA1170x2532Phone", 5, 0, 1170, 2532},
+                                           StampCase{"TwiceOnA1170x2532Phone", 2, -100, 1170, 2532}),
                          [](const ::testing::TestParamInfo<StampCase>& i) { return std::string(i.param.name); });
 
 TEST_F(FrameBuilderTest, CanvasesDrawInSortOrderThenSceneOrder) {
