@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
@@ -147,10 +148,23 @@ void ForEachRunning(Scene& scene, F f) {
 }
 
 // The same for one of the per-frame handlers: behaviours whose class lacks it are passed over.
+// The behaviours are taken from the scene's index of those with the handler;
+// should a handler reshape the run list (insert or compact it), the rest of the
+// pass goes on over the list itself from where it was, as a plain walk would.
 template <class F>
 void ForEachRunningWith(Scene& scene, unsigned handler, F f) {
     auto& list = scene.Behaviours();
-    for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::vector<std::uint32_t>& with = scene.BehavioursWith(handler);
+    const unsigned long long version = scene.BehaviourListVersion();
+    std::size_t next = 0;  // the list index a plain walk would look at next
+    for (std::size_t k = 0; k < with.size() && scene.BehaviourListVersion() == version; ++k) {
+        const std::size_t i = with[k];
+        Behaviour* b = list[i];
+        if (b && b->HasStarted() && b->IsActiveAndEnabled()) f(b);
+        next = i + 1;
+    }
+    if (scene.BehaviourListVersion() == version) return;
+    for (std::size_t i = next; i < list.size(); ++i) {
         Behaviour* b = list[i];
         if (b && (b->HandlerMask() & handler) && b->HasStarted() && b->IsActiveAndEnabled()) f(b);
     }

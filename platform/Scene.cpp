@@ -10,6 +10,7 @@ Scene::Scene() {
     _newBehaviours.reserve(256);
     _destroyQueue.reserve(64);
     _doomed.reserve(64);
+    for (HandlerIndex& with : _withHandler) with.indices.reserve(1024);
 }
 
 Scene::~Scene() { ClearAll(); }
@@ -198,6 +199,7 @@ void Scene::RemoveDestroyed() {
     if (_behavioursDirty) {
         _behaviours.erase(std::remove(_behaviours.begin(), _behaviours.end(), nullptr), _behaviours.end());
         _behavioursDirty = false;
+        ++_behaviourListVersion;
     }
 }
 
@@ -256,6 +258,7 @@ void Scene::MergeNewBehaviours() {
     if (_behavioursDirty) {
         _behaviours.erase(std::remove(_behaviours.begin(), _behaviours.end(), nullptr), _behaviours.end());
         _behavioursDirty = false;
+        ++_behaviourListVersion;
     }
     for (Behaviour* b : _newBehaviours) {
         auto pos = std::upper_bound(_behaviours.begin(), _behaviours.end(), b, [](const Behaviour* x, const Behaviour* y) {
@@ -266,4 +269,18 @@ void Scene::MergeNewBehaviours() {
         _behaviours.insert(pos, b);
     }
     _newBehaviours.clear();
+    ++_behaviourListVersion;
+}
+
+const std::vector<std::uint32_t>& Scene::BehavioursWith(unsigned handler) {
+    const unsigned bit = handler == Behaviour::kFixedStepHandler ? 0 : handler == Behaviour::kFrameHandler ? 1 : 2;
+    HandlerIndex& with = _withHandler[bit];
+    if (with.version != _behaviourListVersion) {
+        with.indices.clear();
+        for (std::size_t i = 0; i < _behaviours.size(); ++i)
+            if (_behaviours[i] && (_behaviours[i]->HandlerMask() & handler))
+                with.indices.push_back(static_cast<std::uint32_t>(i));
+        with.version = _behaviourListVersion;
+    }
+    return with.indices;
 }

@@ -9,6 +9,7 @@
 // callbacks and handles to it read null once it is removed.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -81,6 +82,13 @@ public:
     // Merges behaviours registered since the last call into the run list.
     void MergeNewBehaviours();
     bool HasNewBehaviours() const { return !_newBehaviours.empty(); }
+    // Changes whenever behaviours are inserted into or compacted out of the run
+    // list (a removal alone only empties its slot, so indices stay put).
+    unsigned long long BehaviourListVersion() const { return _behaviourListVersion; }
+    // Indices into Behaviours(), in run order, of those whose class has the
+    // handler (one of Behaviour::Handler): the per-step loops pass over the rest
+    // without looking at them. Found again only once the list has changed.
+    const std::vector<std::uint32_t>& BehavioursWith(unsigned handler);
 
 private:
     friend class SceneObject;
@@ -113,4 +121,10 @@ private:
     std::vector<Behaviour*> _newBehaviours;
     unsigned long long _seq = 0;
     bool _behavioursDirty = false;
+    unsigned long long _behaviourListVersion = 0;
+    struct HandlerIndex {
+        std::vector<std::uint32_t> indices;
+        unsigned long long version = ~0ull;
+    };
+    HandlerIndex _withHandler[3];
 };
