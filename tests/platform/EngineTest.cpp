@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -137,6 +138,34 @@ TEST_F(EngineTest, ExecutionOrderThenCreationOrder) {
     EXPECT_EQ(g_trace, (std::vector<std::string>{"late.create", "late.activate", "early.create", "early.activate",
                                                  "early.start", "late.start", "early.frame", "late.frame",
                                                  "early.late", "late.late"}));
+}
+
+// Merges a new, earlier-running behaviour into the run list in the middle of the frame pass.
+class Reshaper : public BehaviourOf<Reshaper> {
+public:
+    static constexpr const char* kClassName = "Reshaper";
+    bool done = false;
+    void OnFrame() override {
+        g_trace.push_back("r.frame");
+        if (done) return;
+        done = true;
+        auto* early = Object().GetScene().Create("early")->Add<Tracer>();
+        early->id = "early";
+        early->order = -100;
+        Object().GetScene().MergeNewBehaviours();
+    }
+};
+
+TEST_F(EngineTest, APassGoesOnOverTheListWhenAHandlerReshapesIt) {
+    engine.scene.Create("r")->Add<Reshaper>();
+    engine.scene.Create("b")->Add<FrameOnly>();
+    engine.Frame(0.0f);
+    // Every behaviour after the reshaping one still has its frame, once.
+    EXPECT_EQ(std::count(g_trace.begin(), g_trace.end(), "frameonly.frame"), 1);
+    g_trace.clear();
+    engine.Frame(0.0f);
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"early.create", "early.activate", "early.start", "early.frame", "r.frame", "frameonly.frame",
+                                                 "early.late"}));
 }
 
 TEST_F(EngineTest, InactiveObjectIsCreatedOnFirstActivation) {
