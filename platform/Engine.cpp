@@ -8,6 +8,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "platform/Behaviour.h"
 #include "platform/Render.h"
@@ -125,12 +126,36 @@ void Engine::StartPhase() {
         scene.MergeNewBehaviours();
         bool any = false;
         auto& list = scene.Behaviours();
-        for (std::size_t i = 0; i < list.size(); ++i) {
+        // Only the behaviours not yet started are looked at; those started here
+        // leave the scene's list of them. Should an OnStart reshape the run list,
+        // the rest of the pass goes on over the list itself from where it was.
+        std::vector<std::uint32_t>& waiting = scene.UnstartedBehaviours();
+        const unsigned long long version = scene.BehaviourListVersion();
+        std::size_t next = 0;  // the list index a plain walk would look at next
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < waiting.size() && scene.BehaviourListVersion() == version; ++k) {
+            const std::size_t i = waiting[k];
             Behaviour* b = list[i];
-            if (!b || b->_started || !b->_created || !b->IsActiveAndEnabled()) continue;
+            next = i + 1;
+            if (!b || b->_started) continue;
+            if (!b->_created || !b->IsActiveAndEnabled()) {
+                waiting[kept++] = static_cast<std::uint32_t>(i);
+                continue;
+            }
             b->_started = true;
             b->OnStart();
             any = true;
+        }
+        if (scene.BehaviourListVersion() == version) {
+            waiting.resize(kept);
+        } else {
+            for (std::size_t i = next; i < list.size(); ++i) {
+                Behaviour* b = list[i];
+                if (!b || b->_started || !b->_created || !b->IsActiveAndEnabled()) continue;
+                b->_started = true;
+                b->OnStart();
+                any = true;
+            }
         }
         scene.AwakenPending();
         if (!any && !scene.HasNewBehaviours()) break;
@@ -266,8 +291,10 @@ void Engine::LoadSceneNow(const std::string& name) {
 }
 
 Camera* Engine::MainCamera() const {
-    static const std::string kMainCameraTag = "MainCamera";
-    if (Camera* c = _mainCamera.Get(); c && c->IsActiveAndEnabled() && c->Object().tag == kMainCameraTag) return c;
+    // Asked many times a frame: the tag is compared as a literal (no guarded static, no call).
+    constexpr std::string_view kMainCameraTag = "MainCamera";
+    if (Camera* c = _mainCamera.Get(); c && c->IsActiveAndEnabled() && std::string_view(c->Object().tag) == kMainCameraTag)
+        return c;
     Camera* found = nullptr;
     Camera* any = nullptr;
     scene.ForEachObject([&](SceneObject& o) {

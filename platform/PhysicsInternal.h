@@ -261,7 +261,29 @@ struct Collider::Impl {
     // Bullet dimensions for the collider's size at the given world scale.
     btVector3 DesiredDims(Vec3 worldScale) const;
     // The collider's own size: a box's size, a sphere's (radius, 0, 0), a capsule's (radius, height, 0).
-    Vec3 ShapeInput() const;
+    Vec3 ShapeInput() const {
+        switch (Kind()) {
+            case ColliderShape::Box:
+                return static_cast<const BoxCollider&>(owner).size;
+            case ColliderShape::Sphere:
+                return {static_cast<const SphereCollider&>(owner).radius, 0, 0};
+            case ColliderShape::Capsule: {
+                const auto& cap = static_cast<const CapsuleCollider&>(owner);
+                return {cap.radius, cap.height, 0};
+            }
+        }
+        return {};
+    }
+    // The collider's kind (its class's Shape()), asked once: looked at every step.
+    ColliderShape Kind() const {
+        if (!kindKnown) {
+            kind = owner.Shape();
+            kindKnown = true;
+        }
+        return kind;
+    }
+    mutable ColliderShape kind = ColliderShape::Box;
+    mutable bool kindKnown = false;
     // Rebuilds the shape if the dimensions changed; true when it did.
     bool UpdateShape(Vec3 worldScale);
     void RecordChain(const SceneObject* top);

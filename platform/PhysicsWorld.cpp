@@ -135,19 +135,6 @@ btVector3 Collider::Impl::DesiredDims(Vec3 s) const {
     return btVector3(kMinExtent, kMinExtent, kMinExtent);
 }
 
-Vec3 Collider::Impl::ShapeInput() const {
-    switch (owner.Shape()) {
-        case ColliderShape::Box:
-            return static_cast<const BoxCollider&>(owner).size;
-        case ColliderShape::Sphere:
-            return {static_cast<const SphereCollider&>(owner).radius, 0, 0};
-        case ColliderShape::Capsule: {
-            const auto& cap = static_cast<const CapsuleCollider&>(owner);
-            return {cap.radius, cap.height, 0};
-        }
-    }
-    return {};
-}
 
 bool Collider::Impl::UpdateShape(Vec3 worldScale) {
     // The dimensions follow from the size and the scale alone: the same two as last
@@ -785,7 +772,7 @@ void PhysicsWorld::Impl::SyncStandalone(Collider::Impl& c) {
     Vec3 pos = p.TransformPoint(c.owner.center);
     // A sphere turned about its centre (a coin's spin) is the same sphere: Bullet keeps
     // the turn it had.
-    const bool turnMatters = c.owner.Shape() != ColliderShape::Sphere;
+    const bool turnMatters = c.Kind() != ColliderShape::Sphere;
     if (!grown && pos == c.placedPosition && (!turnMatters || p.rotation == c.placedRotation)) return;
     btTransform t = ToBt(pos, p.rotation);
     c.object.setWorldTransform(t);

@@ -11,6 +11,7 @@ Scene::Scene() {
     _destroyQueue.reserve(64);
     _doomed.reserve(64);
     for (HandlerIndex& with : _withHandler) with.indices.reserve(1024);
+    _unstarted.indices.reserve(1024);
 }
 
 Scene::~Scene() { ClearAll(); }
@@ -283,4 +284,14 @@ const std::vector<std::uint32_t>& Scene::BehavioursWith(unsigned handler) {
         with.version = _behaviourListVersion;
     }
     return with.indices;
+}
+
+std::vector<std::uint32_t>& Scene::UnstartedBehaviours() {
+    if (_unstarted.version != _behaviourListVersion) {
+        _unstarted.indices.clear();
+        for (std::size_t i = 0; i < _behaviours.size(); ++i)
+            if (_behaviours[i] && !_behaviours[i]->_started) _unstarted.indices.push_back(static_cast<std::uint32_t>(i));
+        _unstarted.version = _behaviourListVersion;
+    }
+    return _unstarted.indices;
 }

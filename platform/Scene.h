@@ -89,6 +89,10 @@ public:
     // handler (one of Behaviour::Handler): the per-step loops pass over the rest
     // without looking at them. Found again only once the list has changed.
     const std::vector<std::uint32_t>& BehavioursWith(unsigned handler);
+    // Indices into Behaviours(), in run order, of those not started when the
+    // list last changed (a started one stays started; start-up may drop the
+    // ones it starts).
+    std::vector<std::uint32_t>& UnstartedBehaviours();
 
 private:
     friend class SceneObject;
@@ -127,4 +131,5 @@ private:
         unsigned long long version = ~0ull;
     };
     HandlerIndex _withHandler[3];
+    HandlerIndex _unstarted;
 };
