@@ -2,6 +2,7 @@
 // layers, materials, and the template graph. References are resolved later,
 // against the expanded object tree (SceneLoader.cpp).
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -171,8 +172,15 @@ public:
     }
 
 private:
+    // The text ends in a NUL, which is no space: the end needs no test of its own.
     void SkipSpace() {
-        while (_p != _end && (*_p == ' ' || *_p == '\n' || *_p == '\r' || *_p == '\t')) ++_p;
+        for (;;) {
+            const char c = *_p;
+            if (c == ' ' || c == '\n' || c == '\r' || c == '\t')
+                ++_p;
+            else
+                return;
+        }
     }
     bool Literal(const char* word, size_t n) {
         if (static_cast<size_t>(_end - _p) < n || std::memcmp(_p, word, n) != 0) return false;
@@ -247,9 +255,17 @@ private:
             if (negative) return _b.number_integer(-static_cast<Json::number_integer_t>(v));
             return _b.number_unsigned(v);
         }
+#if defined(__cpp_lib_to_chars)
+        // Correctly rounded, as strtod is (so the very same double), without the
+        // locale and the C library's bookkeeping. Out of range either way: the library's.
+        double v = 0;
+        const auto [end, ec] = std::from_chars(start, _p, v);
+        if (ec != std::errc() || end != _p || !std::isfinite(v)) return false;
+#else
         // strtod stops where the number checked above ends (the text ends in a NUL).
         const double v = std::strtod(start, nullptr);
         if (!std::isfinite(v)) return false;
+#endif
         return _b.number_float(v, _noToken);
     }
     bool Value() {
@@ -484,6 +500,7 @@ private:
             _structureSound = false;
             return;
         }
+        out.reserve(out.size() + j.size());
         for (size_t i = 0; i < j.size(); ++i) out.push_back(Object(j[i], JoinPath(path, i)));
     }
 
@@ -565,6 +582,7 @@ private:
             if (!cs.is_array()) {
                 _p.Add(cp, "expected a list of components, got " + Describe(cs));
             } else {
+                d.components.reserve(cs.size());
                 for (size_t i = 0; i < cs.size(); ++i)
                     if (auto c = Component(cs[i], JoinPath(cp, i))) d.components.push_back(std::move(*c));
             }
@@ -611,6 +629,7 @@ private:
         // Fields are applied in declaration order whatever order the file uses,
         // so that a later field may rely on an earlier one (a slider's value on its range).
         std::vector<std::pair<size_t, Assignment>> ordered;
+        ordered.reserve(fs.size());
         for (auto it = fs.begin(); it != fs.end(); ++it) {
             const std::string kp = JoinPath(fp, it.key());
             if (c.engine) {
@@ -632,8 +651,11 @@ private:
                     ordered.emplace_back(f - c.cls->fields.data(), Assignment{f, nullptr, std::move(*v), kp});
             }
         }
-        std::stable_sort(ordered.begin(), ordered.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        // A component sets a handful of fields, mostly in declaration order already:
+        // an insertion sort keeps equal ones in file order and needs no buffer.
+        for (size_t i = 1; i < ordered.size(); ++i)
+            for (size_t k = i; k > 0 && ordered[k].first < ordered[k - 1].first; --k) std::swap(ordered[k], ordered[k - 1]);
+        c.fields.reserve(ordered.size());
         for (auto& [index, a] : ordered) c.fields.push_back(std::move(a));
         return c;
     }

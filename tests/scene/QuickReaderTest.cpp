@@ -40,6 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"BeyondSixtyFourBits", ProbeFields(R"({"Count": 123456789012345678901234})")},
         Case{"NineteenDigits", ProbeFields(R"({"Count": 1234567890123456789, "Speed": -9223372036854775808})")},
         Case{"NumberTooLarge", ProbeFields(R"({"Speed": 1e999})")},
+        Case{"NumberTooSmall", ProbeFields(R"({"Speed": 1e-400, "Offset": [2.2250738585072011e-308, 4.9e-324, 1e-330]})")},
+        Case{"HalfwayDecimals", ProbeFields(R"({"Speed": 9007199254740993, "Offset": [0.30000000000000004, 1.00000005960464477539062, 123456.7890123e-3]})")},
         Case{"LeadingZero", ProbeFields(R"({"Count": 012})")},
         Case{"BareDot", ProbeFields(R"({"Speed": 1.})")},
         Case{"DuplicateKey", R"({"objects": [{"name": "A", "name": "B"}]})"},
