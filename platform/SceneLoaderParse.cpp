@@ -391,10 +391,14 @@ public:
     bool StructureSound() const { return _structureSound; }
 
 private:
-    // j's value under key, or null.
-    static const Json* Member(const Json& j, const char* key) {
-        const auto it = j.find(key);
-        return it == j.end() ? nullptr : &*it;
+    // The object j's value under key (the first, should the file repeat it), or
+    // null. A scene holds thousands of objects: the keys are told apart by
+    // length first, with the key's length known here.
+    template <size_t N>
+    static const Json* Member(const Json& j, const char (&key)[N]) {
+        for (const auto& entry : j.get_ref<const Json::object_t&>())
+            if (entry.first.size() == N - 1 && std::memcmp(entry.first.data(), key, N - 1) == 0) return &entry.second;
+        return nullptr;
     }
     void CheckKeys(const Json& j, const std::string& path, const std::set<std::string>& allowed) {
         for (auto it = j.begin(); it != j.end(); ++it)
