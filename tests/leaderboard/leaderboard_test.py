@@ -684,7 +684,9 @@ class Pruning(unittest.TestCase):
         self.assertEqual(forged.verdict()["status"], "rejected")
         best = psql("SELECT run_id FROM board WHERE level = 1 AND player = 'Prune Pia'")
         self.assertIn(best, [r.id for r in runs])
-        recent = Run(FAST, player, 1)
+        # A recent run on another level: on level 1 it could beat the old best
+        # and take its place on the board, and the old best would rightly go.
+        recent = Run(FAST, player, 2)
         self.assertEqual(recent.submit()[0], 202)
         recent.verdict()
         old = [r.id for r in runs + [forged]]
